@@ -1,0 +1,138 @@
+#include "numeric/six_byte_real.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::array<std::uint8_t, 6>;
+
+Bytes BytesOf(const SixByteReal& r) {
+  Bytes b;
+  std::copy(std::begin(r.bytes), std::end(r.bytes), b.begin());
+  return b;
+}
+
+Extended Pow2(int n) { return std::ldexp(1.0L, n); }
+
+struct StoreCase {
+  std::string name;
+  Extended value;
+  Bytes bytes;
+};
+
+const Extended kUlp64 = Pow2(-63);  // one unit of the last extended place at 1.0
+
+std::vector<StoreCase> StoreCases() {
+  return {
+      {"zero", 0.0L, {0, 0, 0, 0, 0, 0}},
+      {"negative zero loses its sign", -0.0L, {0, 0, 0, 0, 0, 0}},
+      {"one", 1.0L, {129, 0, 0, 0, 0, 0x00}},
+      {"minus one", -1.0L, {129, 0, 0, 0, 0, 0x80}},
+      {"quarter", 0.25L, {127, 0, 0, 0, 0, 0x00}},
+      {"160 = 1.25 * 2^7", 160.0L, {136, 0, 0, 0, 0, 0x20}},
+      {"minus 2", -2.0L, {130, 0, 0, 0, 0, 0x80}},
+      {"last kept bit", 1.0L + Pow2(-39), {129, 0x01, 0, 0, 0, 0}},
+      {"largest below 2", 2.0L - Pow2(-39), {129, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
+      {"fraction byte order", 1.0L + Pow2(-1) + Pow2(-8) + Pow2(-31), {129, 0, 0x01, 0, 0x80, 0x40}},
+      // Halfway cases round up in magnitude (ties to even would keep 1.0).
+      {"halfway rounds up", 1.0L + Pow2(-40), {129, 0x01, 0, 0, 0, 0}},
+      {"negative halfway rounds away from zero", -(1.0L + Pow2(-40)), {129, 0x01, 0, 0, 0, 0x80}},
+      {"halfway above an odd last bit", 1.0L + Pow2(-39) + Pow2(-40), {129, 0x02, 0, 0, 0, 0}},
+      {"just below halfway rounds down", 1.0L + Pow2(-40) - kUlp64, {129, 0, 0, 0, 0, 0}},
+      {"just above halfway rounds up", 1.0L + Pow2(-40) + kUlp64, {129, 0x01, 0, 0, 0, 0}},
+      // The carry out of the significand raises the exponent.
+      {"carry into the exponent", 2.0L - Pow2(-40), {130, 0, 0, 0, 0, 0}},
+      {"negative carry", -(4.0L - Pow2(-39)), {131, 0, 0, 0, 0, 0x80}},
+      // Underflow: judged before rounding.
+      {"smallest, 2^-128", Pow2(-128), {1, 0, 0, 0, 0, 0}},
+      {"minus 2^-128", -Pow2(-128), {1, 0, 0, 0, 0, 0x80}},
+      {"just below 2^-128 is zero", std::nextafter(Pow2(-128), 0.0L), {0, 0, 0, 0, 0, 0}},
+      {"negative underflow loses its sign", -Pow2(-129), {0, 0, 0, 0, 0, 0}},
+      {"smallest extended denormal", std::numeric_limits<Extended>::denorm_min(), {0, 0, 0, 0, 0, 0}},
+      // Overflow: the largest stored value, and the largest extended value that rounds to it.
+      {"largest, 2^127 - 2^87", Pow2(127) - Pow2(87), {255, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
+      {"just below 2^127 - 2^86", std::nextafter(Pow2(127) - Pow2(86), 0.0L),
+       {255, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
+      {"negative largest", -(Pow2(127) - Pow2(87)), {255, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      // 0.00625 as its nearest extended value: CCCCCCCCCCCCCCCDh x 2^-71, which keeps
+      // CCCCCCCCCC and rounds up on the dropped CCCCCD (first bit 1).
+      {"0.00625", 0.00625L, {121, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}},
+  };
+}
+
+TEST(SixByteReal, StoresEachCaseAsItsSixBytes) {
+  for (const StoreCase& c : StoreCases()) {
+    EXPECT_EQ(BytesOf(StoreReal(c.value)), c.bytes) << c.name;
+  }
+}
+
+TEST(SixByteReal, LoadsExactlyWhatWasStored) {
+  for (const StoreCase& c : StoreCases()) {
+    const SixByteReal stored = StoreReal(c.value);
+    const Extended loaded = LoadReal(stored);
+    EXPECT_EQ(StoreReal(loaded), stored) << c.name;
+    // The loaded value is the kept 40 bits: it differs from the original by at most half a
+    // unit of the 40th bit (or the value was below the underflow limit).
+    if (stored.bytes[0] != 0) {
+      EXPECT_LE(std::fabs(loaded - c.value), std::ldexp(std::fabs(c.value), -40)) << c.name;
+      EXPECT_EQ(std::signbit(loaded), std::signbit(c.value)) << c.name;
+    } else {
+      EXPECT_EQ(loaded, 0.0L) << c.name;
+    }
+  }
+}
+
+TEST(SixByteReal, LoadsEveryFractionBitInPlace) {
+  for (int bit = 0; bit < 39; ++bit) {
+    SixByteReal r{};
+    r.bytes[0] = 129;
+    r.bytes[1 + bit / 8] = static_cast<std::uint8_t>(1u << (bit % 8));
+    EXPECT_EQ(LoadReal(r), 1.0L + Pow2(bit - 39)) << "bit " << bit;
+  }
+}
+
+TEST(RoundToInteger, RoundsTiesToEven) {
+  struct Case {
+    Extended x;
+    std::int32_t rounded;
+  };
+  const Case cases[] = {
+      {2.5L, 2},        {3.5L, 4},          {0.5L, 0},     {1.5L, 2},
+      {-0.5L, 0},       {-2.5L, -2},        {-3.5L, -4},   {2.5L - kUlp64, 2},
+      {2.5L + 2 * kUlp64, 3}, {-80.00000000014L, -80}, {86.6025403784L, 87},
+      {199.5L, 200},    {2147483647.0L, 2147483647},   {-2147483648.0L, -2147483647 - 1},
+      {-2147483648.5L, -2147483647 - 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RoundToInteger(c.x), c.rounded) << static_cast<double>(c.x);
+  }
+}
+
+TEST(RoundToInteger, BeyondThirtyTwoBitsGivesTheIndefiniteInteger) {
+  EXPECT_EQ(RoundToInteger(2147483647.5L), -2147483647 - 1);
+  EXPECT_EQ(RoundToInteger(1e12L), -2147483647 - 1);
+  EXPECT_EQ(RoundToInteger(std::numeric_limits<Extended>::quiet_NaN()), -2147483647 - 1);
+}
+
+TEST(SixByteReal, SweepOfCReachesAQuarterAtTheThreeHundredSixtiethSum) {
+  SixByteReal c = StoreReal(-2.0L);
+  int sums = 0;
+  Extended sum359 = 0;
+  while (LoadReal(c) < 0.25L) {
+    c = StoreReal(LoadReal(c) + 0.00625L);
+    ++sums;
+    if (sums == 359) sum359 = LoadReal(c);
+  }
+  EXPECT_EQ(sums, 360);
+  EXPECT_NEAR(static_cast<double>(sum359), 0.24375000008, 0.5e-11);
+  EXPECT_LT(sum359, 0.25L);
+  EXPECT_NEAR(static_cast<double>(LoadReal(c)), 0.2500000000805, 0.5e-13);
+}
+
+}  // namespace
