@@ -1,0 +1,122 @@
+// morveth: the fractal picture program. It takes no arguments of its own; the options below
+// choose how it meets the person or the test that runs it.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/headless.h"
+#include "platform/interrupt.h"
+#include "platform/key_script.h"
+#include "platform/platform.h"
+#include "shell/program.h"
+#ifdef MORVETH_HAS_WINDOW
+#include "platform/window/window.h"
+#endif
+
+namespace {
+
+constexpr int kUsageError = 64;
+constexpr int kNoDisplay = 69;
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "morveth: %s\n", message.c_str());
+  return kUsageError;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& contents) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"MORVETH: Mandelbrot and Julia pictures, palettes and colour cycling, a Sierpinski "
+               "triangle and a bifurcation diagram, on an 80x25 text screen and a 320x200 VGA screen."};
+  app.set_version_flag("--version", "morveth 2.00");
+  bool headless = false;
+  std::string keys, keysFile, snapshots = ".", directory;
+  int scale = 0;
+  bool noAspect = false, fullscreen = false;
+  app.add_flag("--headless", headless, "Run without a window: keys from a script, the screen to snapshot files");
+  auto* keysOption = app.add_option("--keys", keys, "Key script to type (headless), e.g. '<Enter>m<snap catalogue>x'");
+  auto* keysFileOption = app.add_option("--keys-file", keysFile, "Read the key script from FILE (headless)");
+  keysOption->excludes(keysFileOption);
+  auto* snapshotsOption = app.add_option("--snapshots", snapshots, "Folder for snapshot files (headless; default: the current folder)");
+  app.add_option("--dir", directory, "Change to DIR before anything is read (where the pictures are)")
+      ->check(CLI::ExistingDirectory);
+  auto* scaleOption = app.add_option("--scale", scale, "Starting window size as a multiple of 320x240")
+      ->check(CLI::Range(1, 16));
+  auto* noAspectOption = app.add_flag("--no-aspect", noAspect, "Show square pixels instead of the 4:3 screen");
+  auto* fullscreenOption = app.add_flag("--fullscreen", fullscreen, "Start in full screen (Alt+Enter toggles)");
+  try {
+    app.parse(argc, argv);
+    if (!headless) {
+      for (const auto* option : {keysOption, keysFileOption, snapshotsOption}) {
+        if (option->count()) return Usage(option->get_name() + " needs --headless");
+      }
+    } else {
+      for (const auto* option : {scaleOption, noAspectOption, fullscreenOption}) {
+        if (option->count()) return Usage(option->get_name() + " is for the window, not --headless");
+      }
+    }
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::string what = e.what();
+    std::replace(what.begin(), what.end(), '\n', ' ');
+    return Usage(what + " (see --help)");
+  }
+
+  if (!keysFile.empty() && !ReadWholeFile(keysFile, keys)) {
+    return Usage("cannot read the key script " + keysFile + ": " + std::strerror(errno));
+  }
+  std::filesystem::path snapshotDirectory;
+  std::vector<platform::ScriptItem> script;
+  if (headless) {
+    platform::KeyScriptError error;
+    bool ok = false;
+    script = platform::ParseKeyScript(keys, error, ok);
+    if (!ok) return Usage(error.message);
+    std::error_code failure;
+    snapshotDirectory = std::filesystem::absolute(snapshots, failure);
+    if (!failure) std::filesystem::create_directories(snapshotDirectory, failure);
+    if (failure) return Usage("cannot use the snapshot folder " + snapshots + ": " + failure.message());
+  }
+  if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
+    return Usage("cannot change to " + directory + ": " + std::strerror(errno));
+  }
+
+  platform::ResetVideoHardware();
+  if (headless) {
+    platform::ArmInterruptAsBreak();
+    auto backend = platform::MakeHeadlessBackend(std::move(script), snapshotDirectory);
+    platform::InstallBackend(backend.get());
+    const int code = platform::RunProgram(StartProgram);
+    platform::InstallBackend(nullptr);
+    return code;
+  }
+#ifdef MORVETH_HAS_WINDOW
+  platform::WindowOptions options;
+  options.scale = scale;
+  options.keepAspect = !noAspect;
+  options.fullscreen = fullscreen;
+  return platform::RunWindowed(options, StartProgram);
+#else
+  std::fprintf(stderr, "morveth: cannot open a window: this build has no window; use --headless\n");
+  return kNoDisplay;
+#endif
+}

@@ -1,0 +1,4 @@
+// The Sierpinski triangle outline, to a recursion level typed by the user.
+#pragma once
+
+void SierpinskiTriangle();

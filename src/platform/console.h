@@ -1,0 +1,45 @@
+// The console: the 80x25 text screen with its text attribute, the keyboard and the pause, as
+// the program uses them. Writes and key reads are where a pending Ctrl-Break takes effect.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+// Bound to the screen at start: size from the display, attribute from the cell under the
+// cursor (bit 7 cleared), Ctrl-Break armed.
+void StartConsole();
+
+void ClearTextScreen();
+void SetForegroundColour(int colour);
+void SetBackgroundColour(int colour);
+std::uint8_t TextAttribute();
+
+// Codes 7 (bell), 8 (left, not past column 1), 10 (down), 13 (column 1) act; every other code
+// is shown. Below the last line the screen scrolls up in the current attribute.
+void WriteText(std::string_view text, const std::source_location& where = std::source_location::current());
+// WriteText, then 13 and 10.
+void WriteLine(std::string_view text = {}, const std::source_location& where = std::source_location::current());
+
+// One key code: an extended key gives 0, then its scan code on the next call.
+int GetKey();
+bool KeyWaiting();
+void Pause(int milliseconds);
+
+// A line typed by the user, edited as DOS does, read as an integer token. Lines without a
+// token are passed over. The value is the low 16 bits of the token.
+std::int16_t ReadIntegerLine(const std::source_location& where = std::source_location::current());
+
+// Writes at the cursor without the Ctrl-Break check: for the run-time's own messages.
+void WriteConsoleRaw(std::string_view text);
+
+// Ends the run normally (exit code 0), unless a Ctrl-Break is pending.
+[[noreturn]] void EndProgramNormally();
+
+// The console's keyboard and line-editor memory, back to the start of a run (for tests that
+// run the program several times in one process).
+void ResetConsole();
+
+// Waits for one key press and discards it; an extended key is taken whole.
+void WaitForKey();

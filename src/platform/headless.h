@@ -1,0 +1,31 @@
+// The headless backend: no window, a virtual clock and keys typed from a script.
+//
+// Keys are typed at a virtual typing time that starts at 0 and that only <wait MS> advances;
+// a key enters the keyboard buffer when the virtual clock reaches its typing time. The clock
+// moves only in Pause and in a key read that would block (it jumps to the next typing time),
+// so computation takes no virtual time and every run is exactly repeatable.
+//
+// The run ends with exit code 254 when a key read would block and nothing is left to type, or
+// when 60,000 virtual milliseconds pass after the last typing time. At every end the screen is
+// written as snapshot "exit".
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/key_script.h"
+
+namespace platform {
+
+constexpr int kScriptDoneExitCode = 254;
+constexpr std::uint64_t kIdleLimitMilliseconds = 60000;
+// A snapshot that cannot be written ends the run with this code (after one line on stderr).
+constexpr int kSnapshotFailedExitCode = 74;
+
+std::unique_ptr<Backend> MakeHeadlessBackend(std::vector<ScriptItem> script,
+                                             std::filesystem::path snapshotDirectory);
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+#include "platform/platform.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "platform/backend.h"
+
+namespace platform {
+
+VideoHardware video;
+
+namespace {
+
+Backend* installed = nullptr;
+std::mutex dacLock;
+
+// The VGA's sixteen text colours as DAC levels; a mode set loads them into registers 0..15.
+constexpr std::uint8_t kTextColourLevels[16][3] = {
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+
+struct ProgramEnd {
+  int exitCode;
+};
+
+void LoadDefaultDac() {
+  std::uint8_t rgb[kDacBytes] = {};
+  std::memcpy(rgb, kTextColourLevels, sizeof kTextColourLevels);
+  SetDacRegisters(rgb);
+}
+
+}  // namespace
+
+void InstallBackend(Backend* backend) { installed = backend; }
+Backend* InstalledBackend() { return installed; }
+
+void SetVideoMode(VideoMode mode) {
+  if (mode == VideoMode::Graphics) {
+    for (auto& b : video.vga) PokeByte(b, 0);
+  } else {
+    for (int i = 0; i < kTextColumns * kTextRows; ++i) {
+      PokeByte(video.text[2 * i], ' ');
+      PokeByte(video.text[2 * i + 1], kDefaultTextAttribute);
+    }
+  }
+  video.cursorColumn = 0;
+  video.cursorRow = 0;
+  LoadDefaultDac();
+  video.mode = mode;
+  if (installed) installed->VideoModeSet();
+}
+
+void ResetVideoHardware() {
+  for (auto& b : video.vga) PokeByte(b, 0);
+  SetVideoMode(VideoMode::Text);
+}
+
+void SetDacRegisters(const std::uint8_t (&rgb)[kDacBytes]) {
+  {
+    std::lock_guard<std::mutex> hold(dacLock);
+    for (int i = 0; i < kDacBytes; ++i) video.dac[i] = rgb[i] & 63;
+    video.dacChanges.fetch_add(1, std::memory_order_release);
+  }
+  if (installed) installed->DacSet();
+}
+
+void CopyDacRegisters(std::uint8_t (&rgb)[kDacBytes]) {
+  std::lock_guard<std::mutex> hold(dacLock);
+  std::memcpy(rgb, video.dac, kDacBytes);
+}
+
+bool KeyCodeWaiting() { return installed->KeyCodeWaiting(); }
+int WaitKeyCode() { return installed->WaitKeyCode(); }
+void FlushKeyCodes() { installed->FlushKeyCodes(); }
+bool BreakPending() { return installed->BreakPending(); }
+void Pause(unsigned milliseconds) { installed->Pause(milliseconds); }
+std::uint64_t Milliseconds() { return installed->Milliseconds(); }
+void Bell() { installed->Bell(); }
+
+void EndProgram(int exitCode, EndReason reason) {
+  if (installed) installed->ProgramEnding(exitCode, reason);
+  throw ProgramEnd{exitCode};
+}
+
+int RunProgram(void (*body)()) {
+  try {
+    body();
+  } catch (const ProgramEnd& end) {
+    return end.exitCode;
+  }
+  // The program's procedures end the run themselves; returning is a normal end.
+  if (installed) installed->ProgramEnding(0, EndReason::Normal);
+  return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+// The machine the program runs on: video hardware, keyboard, clock, bell and the end of the run.
+// Everything above this layer talks to these few functions; which backend (window or headless)
+// stands behind them is chosen once at start-up.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace platform {
+
+constexpr int kTextColumns = 80;
+constexpr int kTextRows = 25;
+constexpr int kVgaWidth = 320;
+constexpr int kVgaHeight = 200;
+constexpr int kVgaBytes = kVgaWidth * kVgaHeight;
+constexpr int kDacRegisters = 256;
+constexpr int kDacBytes = kDacRegisters * 3;
+
+enum class VideoMode : std::uint8_t { Text = 0x03, Graphics = 0x13 };
+
+// The video adapter as the program sees it. Only the program's thread writes it; a window
+// backend reads it from its own thread, so every byte goes through PeekByte and PokeByte
+// (relaxed atomic accesses: plain moves on x86).
+struct VideoHardware {
+  alignas(64) std::uint8_t vga[kVgaBytes];          // mode 13h: one palette index per pixel
+  std::uint8_t text[kTextColumns * kTextRows * 2];  // mode 03h: character, attribute per cell
+  std::uint8_t dac[kDacBytes];                      // six-bit levels; see SetDacRegisters
+  std::atomic<VideoMode> mode{VideoMode::Text};
+  std::atomic<int> cursorColumn{0};                 // 0-based
+  std::atomic<int> cursorRow{0};
+  std::atomic<std::uint32_t> dacChanges{0};         // bumped by every DAC upload
+};
+extern VideoHardware video;
+
+inline void PokeByte(std::uint8_t& where, std::uint8_t value) {
+  std::atomic_ref<std::uint8_t>(where).store(value, std::memory_order_relaxed);
+}
+inline std::uint8_t PeekByte(const std::uint8_t& where) {
+  return std::atomic_ref<std::uint8_t>(const_cast<std::uint8_t&>(where)).load(std::memory_order_relaxed);
+}
+
+// Video BIOS function 00h: sets the mode, clears its memory (text: blanks in light grey on
+// black; graphics: index 0), homes the cursor and, for the text mode, restores the standard
+// text colours.
+void SetVideoMode(VideoMode mode);
+
+// Video BIOS function 10h/12h for all 256 registers at once. The DAC keeps the low six bits of
+// each byte. The whole block changes together: a reader never sees half an upload.
+void SetDacRegisters(const std::uint8_t (&rgb)[kDacBytes]);
+void CopyDacRegisters(std::uint8_t (&rgb)[kDacBytes]);
+
+// Keyboard. Key codes are bytes: an ordinary key is its character code, an extended key is a
+// 0 followed by its PC scan code, both in the buffer. Nothing is ever dropped.
+bool KeyCodeWaiting();
+constexpr int kBreakWhileWaiting = -1;
+int WaitKeyCode();  // blocks; a code 0..255, or kBreakWhileWaiting
+void FlushKeyCodes();
+// Ctrl-Break: remembered until the program ends; it also leaves a code waiting.
+bool BreakPending();
+
+// Clock.
+void Pause(unsigned milliseconds);
+std::uint64_t Milliseconds();
+
+void Bell();
+
+// The end of the run. Nothing returns from EndProgram: it unwinds to RunProgram, which hands
+// the exit code back to main.
+enum class EndReason { Normal, Break, RunTimeError, ScriptDone, WindowClosed };
+[[noreturn]] void EndProgram(int exitCode, EndReason reason);
+int RunProgram(void (*body)());
+
+}  // namespace platform

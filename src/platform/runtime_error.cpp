@@ -1,0 +1,39 @@
+#include "platform/runtime_error.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+int SubsystemOf(std::string_view file) {
+  constexpr std::string_view kFolders[] = {"/shell/", "/graphics/", "/palette/", "/pictures/", "/numeric/"};
+  for (int i = 0; i < 5; ++i) {
+    if (file.find(kFolders[i]) != std::string_view::npos) return i + 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string RunTimeErrorMessage(int number, const std::source_location& where) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", number & 0xFFFF,
+                SubsystemOf(where.file_name()), static_cast<unsigned>(where.line()) & 0xFFFF);
+  return text;
+}
+
+void RunTimeError(int number, const std::source_location& where) {
+  const std::string message = RunTimeErrorMessage(number, where);
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  WriteConsoleRaw(message);
+  WriteConsoleRaw("\r\n");
+  EndProgram(number, EndReason::RunTimeError);
+}
+
+}  // namespace platform

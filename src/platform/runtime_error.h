@@ -1,0 +1,31 @@
+// The run-time error stop: "Runtime error NNN at SSSS:OOOO." on standard error and on the
+// screen at the cursor, then the run ends with NNN as its exit code.
+//
+// The location names the failing call: SSSS is the subsystem of the calling source file
+// (0001 shell, 0002 graphics, 0003 palette, 0004 pictures, 0005 numeric, 0000 platform and
+// tools) and OOOO the line of the call in that file, both in hexadecimal. It is the same from
+// run to run of one build.
+#pragma once
+
+#include <source_location>
+#include <string>
+
+namespace platform {
+
+enum RunTimeErrorNumber : int {
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kFileAccessDenied = 5,
+  kInvalidNumericFormat = 106,
+  kDiskReadError = 162,
+  kStackOverflow = 202,
+  kFloatingPointOverflow = 205,
+};
+
+std::string RunTimeErrorMessage(int number, const std::source_location& where);
+
+[[noreturn]] void RunTimeError(int number,
+                               const std::source_location& where = std::source_location::current());
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+// The window backend: the program's screens in an SDL2 window, the keyboard from its events.
+#pragma once
+
+namespace platform {
+
+struct WindowOptions {
+  int scale = 0;            // starting window size as a multiple of 320x240 (0: pick one that fits)
+  bool keepAspect = true;   // show 320x200 and 720x400 at 4:3, as on the monitors of the time
+  bool fullscreen = false;
+};
+
+// Runs `body` on a thread of its own while this thread shows the window and reads its events.
+// Returns the exit code of the run; 69 after one line on stderr when no window can be opened.
+int RunWindowed(const WindowOptions& options, void (*body)());
+
+}  // namespace platform

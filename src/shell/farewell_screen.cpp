@@ -1,0 +1,11 @@
+#include "platform/console.h"
+#include "shell/program.h"
+
+void FarewellScreen() {
+  ClearTextScreen();
+  WriteLine();
+  WriteLine(" Thank you for using QOR ");
+  Pause(550);
+  ClearTextScreen();
+  EndProgramNormally();
+}

@@ -1,0 +1,14 @@
+#include "platform/console.h"
+#include "shell/program.h"
+
+void TitleScreen() {
+  ClearTextScreen();
+  WriteLine();
+  WriteLine(" MORVETH ");
+  WriteLine();
+  WriteLine("        QOR v. 2.0 ");
+  WriteLine();
+  WriteLine(" Fractal pictures for the VGA, in 256 colours.");
+  WriteLine(" Made by the MORVETH team.");
+  WaitForKey();
+}

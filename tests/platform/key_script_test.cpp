@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/key_script.h"
+
+namespace {
+
+using Kind = platform::ScriptItem::Kind;
+
+struct Expected {
+  Kind kind;
+  int value;
+  std::string name = {};
+};
+
+std::vector<platform::ScriptItem> Parse(const std::string& script, std::string* error = nullptr) {
+  platform::KeyScriptError e;
+  bool ok = false;
+  auto items = platform::ParseKeyScript(script, e, ok);
+  if (error) *error = ok ? "" : e.message;
+  return items;
+}
+
+TEST(KeyScript, NamesBecomeKeysAndDirections) {
+  struct Case {
+    std::string script;
+    std::vector<Expected> items;
+  };
+  const Case cases[] = {
+      {"aZ 9", {{Kind::Key, 'a'}, {Kind::Key, 'Z'}, {Kind::Key, ' '}, {Kind::Key, '9'}}},
+      {"<Enter><Esc><Backspace><Tab><Space><lt>",
+       {{Kind::Key, 13}, {Kind::Key, 27}, {Kind::Key, 8}, {Kind::Key, 9}, {Kind::Key, 32}, {Kind::Key, '<'}}},
+      {"<enter><ESC>", {{Kind::Key, 13}, {Kind::Key, 27}}},
+      {"<Up><Down><Left><Right><Home><End><PgUp><PgDn><Insert><Delete>",
+       {{Kind::ExtendedKey, 72}, {Kind::ExtendedKey, 80}, {Kind::ExtendedKey, 75}, {Kind::ExtendedKey, 77},
+        {Kind::ExtendedKey, 71}, {Kind::ExtendedKey, 79}, {Kind::ExtendedKey, 73}, {Kind::ExtendedKey, 81},
+        {Kind::ExtendedKey, 82}, {Kind::ExtendedKey, 83}}},
+      {"<F1><F10><F11><F12>",
+       {{Kind::ExtendedKey, 59}, {Kind::ExtendedKey, 68}, {Kind::ExtendedKey, 133}, {Kind::ExtendedKey, 134}}},
+      {"<Shift-F1><Shift-F5><Shift-F10><Shift-F11><Shift-F12>",
+       {{Kind::ExtendedKey, 84}, {Kind::ExtendedKey, 88}, {Kind::ExtendedKey, 93}, {Kind::ExtendedKey, 135},
+        {Kind::ExtendedKey, 136}}},
+      {"<Alt-A><Alt-M><Alt-X><Alt-Z><Alt-Q>",
+       {{Kind::ExtendedKey, 30}, {Kind::ExtendedKey, 50}, {Kind::ExtendedKey, 45}, {Kind::ExtendedKey, 44},
+        {Kind::ExtendedKey, 16}}},
+      {"<Ctrl-A><Ctrl-Z><Ctrl-d>", {{Kind::Key, 1}, {Kind::Key, 26}, {Kind::Key, 4}}},
+      {"<Ctrl-Break>", {{Kind::Break, 0}}},
+      {"<wait 0><wait 1500>", {{Kind::Wait, 0}, {Kind::Wait, 1500}}},
+      {"<snap title><snap a_b-c.1>", {{Kind::Snapshot, 0, "title"}, {Kind::Snapshot, 0, "a_b-c.1"}}},
+      {"a\r\nb\n", {{Kind::Key, 'a'}, {Kind::Key, 'b'}}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto items = Parse(c.script, &error);
+    EXPECT_EQ(error, "") << c.script;
+    ASSERT_EQ(items.size(), c.items.size()) << c.script;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      EXPECT_EQ(items[i].kind, c.items[i].kind) << c.script << " item " << i;
+      EXPECT_EQ(items[i].value, c.items[i].value) << c.script << " item " << i;
+      EXPECT_EQ(items[i].name, c.items[i].name) << c.script << " item " << i;
+    }
+  }
+}
+
+TEST(KeyScript, MistakesAreReportedWithTheirPlace) {
+  struct Case {
+    std::string script;
+    std::string mentions;
+  };
+  const Case cases[] = {
+      {"ab<Foo>", "character 3: unknown key name <Foo>"},
+      {"<Enter", "\"<\" without \">\""},
+      {"<F13>", "<F13>"},
+      {"<F0>", "<F0>"},
+      {"<Alt-1>", "<Alt-1>"},
+      {"<Ctrl-AB>", "<Ctrl-AB>"},
+      {"<wait>", "<wait>"},
+      {"<wait -5>", "milliseconds"},
+      {"<wait 12x>", "milliseconds"},
+      {"<wait 9999999999>", "milliseconds"},
+      {"<snap ../etc/passwd>", "snapshot name"},
+      {"<snap .hidden>", "snapshot name"},
+      {"<snap a/b>", "snapshot name"},
+      {"<snap >", "snapshot name"},
+      {"a\tb", "character 2: only printable ASCII"},
+      {"\xc3\xa9", "only printable ASCII"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto items = Parse(c.script, &error);
+    EXPECT_TRUE(items.empty()) << c.script;
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << c.script << " gave: " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+  }
+}
+
+}  // namespace

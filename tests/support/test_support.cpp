@@ -1,0 +1,117 @@
+#include "test_support.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/headless.h"
+#include "platform/key_script.h"
+
+namespace test {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "morveth-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+int RunHeadless(std::string_view script, void (*body)(), const std::filesystem::path& snapshotDirectory) {
+  platform::KeyScriptError error;
+  bool ok = false;
+  auto items = platform::ParseKeyScript(script, error, ok);
+  if (!ok) {
+    ADD_FAILURE() << error.message;
+    return -1;
+  }
+  platform::ResetVideoHardware();
+  ResetConsole();
+  auto backend = platform::MakeHeadlessBackend(std::move(items), snapshotDirectory);
+  platform::InstallBackend(backend.get());
+  const int code = platform::RunProgram(body);
+  platform::InstallBackend(nullptr);
+  return code;
+}
+
+ProcessResult RunProcess(const std::string& binary, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& workingDirectory, int timeLimitSeconds) {
+  TempDir capture;
+  const std::string outPath = capture / "out", errPath = capture / "err";
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(binary.c_str()));
+  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(workingDirectory.c_str()) != 0) {
+      _exit(127);
+    }
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  ProcessResult result;
+  if (pid < 0) return result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeLimitSeconds);
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << binary << " ran past its time limit of " << timeLimitSeconds << " s";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = ReadFile(outPath);
+  result.err = ReadFile(errPath);
+  return result;
+}
+
+ProcessResult RunMorveth(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory,
+                         int timeLimitSeconds) {
+  return RunProcess(MORVETH_BINARY, arguments, workingDirectory, timeLimitSeconds);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<std::string> SnapshotRows(const std::filesystem::path& directory, std::string_view name) {
+  std::vector<std::string> rows;
+  std::istringstream text(ReadFile(directory / (std::string(name) + ".txt")));
+  for (std::string row; std::getline(text, row);) rows.push_back(row);
+  return rows;
+}
+
+}  // namespace test

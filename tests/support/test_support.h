@@ -1,0 +1,50 @@
+// Helpers for the tests: temporary folders, the program run in-process under the headless
+// backend or as a process of its own, and files read whole.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs `body` in this process under the headless backend typing `script`, with the video
+// hardware and console as at power-on, and returns the exit code. Snapshots go to
+// `snapshotDirectory`. A script that does not parse fails the test.
+int RunHeadless(std::string_view script, void (*body)(), const std::filesystem::path& snapshotDirectory = ".");
+
+struct ProcessResult {
+  int exitCode = -1;  // -1: killed (by a signal or the time limit)
+  std::string out;
+  std::string err;
+};
+
+// Runs the program's binary with these arguments in `workingDirectory`.
+ProcessResult RunMorveth(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory,
+                         int timeLimitSeconds = 120);
+// Runs any binary the same way.
+ProcessResult RunProcess(const std::string& binary, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& workingDirectory, int timeLimitSeconds = 120);
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The 25 rows of a text snapshot (NAME.txt), each 80 characters of UTF-8, trailing blanks kept.
+std::vector<std::string> SnapshotRows(const std::filesystem::path& directory, std::string_view name);
+
+}  // namespace test
