@@ -1,0 +1,70 @@
+#include "catalogue.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "qor_file.h"
+
+namespace qortool {
+
+using Kind = PictureJob::Kind;
+
+const StandardPicture kStandardPictures[17] = {
+    {"Man.qor", Kind::Mandelbrot},      {"Electric.qor", Kind::Mandelbrot}, {"Seahorse.qor", Kind::Mandelbrot},
+    {"Buds.qor", Kind::Mandelbrot},     {"Whirlpol.qor", Kind::Mandelbrot}, {"Seaspirl.qor", Kind::Mandelbrot},
+    {"Filigree.qor", Kind::Mandelbrot}, {"What.qor", Kind::Mandelbrot},     {"Jul0.qor", Kind::Julia},
+    {"Jul1.qor", Kind::Julia},          {"Jul2.qor", Kind::Julia},          {"Jul3.qor", Kind::Julia},
+    {"Jul4.qor", Kind::Julia},          {"Jul5.qor", Kind::Julia},          {"Jul6.qor", Kind::Julia},
+    {"Jul7.qor", Kind::Julia},          {"Jul8.qor", Kind::Julia},
+};
+
+std::vector<Recipe> StandardRecipes(const std::vector<Recipe>& recipes, const std::string& sourceName) {
+  std::vector<Recipe> ordered;
+  for (const Recipe& recipe : recipes) {
+    const StandardPicture* standard = nullptr;
+    for (const StandardPicture& picture : kStandardPictures)
+      if (picture.name == recipe.name) standard = &picture;
+    const std::string where = sourceName + ":" + std::to_string(recipe.line) + ": ";
+    if (standard == nullptr) throw RecipeError(where + recipe.name + " is not one of the seventeen standard pictures");
+    if (standard->kind != recipe.job.kind)
+      throw RecipeError(where + recipe.name + " must be a " +
+                        (standard->kind == Kind::Mandelbrot ? "mandelbrot" : "julia") + " picture");
+  }
+  for (const StandardPicture& picture : kStandardPictures) {
+    const Recipe* found = nullptr;
+    for (const Recipe& recipe : recipes)
+      if (recipe.name == picture.name) found = &recipe;
+    if (found == nullptr) throw RecipeError(sourceName + ": no recipe for " + std::string(picture.name));
+    ordered.push_back(*found);
+  }
+  return ordered;
+}
+
+void WriteCatalogue(const std::filesystem::path& directory, const std::filesystem::path& recipesFile,
+                    const std::filesystem::path& textDirectory, unsigned threads) {
+  const std::vector<Recipe> recipes = StandardRecipes(ReadRecipes(recipesFile), recipesFile.string());
+
+  std::vector<std::string> texts;
+  for (const std::string_view name : kCatalogueTexts) {
+    const std::filesystem::path path = textDirectory / name;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    if (in) bytes << in.rdbuf();
+    if (!in.is_open() || in.bad()) throw std::runtime_error("cannot read the catalogue text " + path.string());
+    texts.push_back(bytes.str());
+  }
+
+  std::vector<PictureJob> jobs;
+  for (const Recipe& recipe : recipes) jobs.push_back(recipe.job);
+  const std::vector<std::vector<std::int16_t>> pictures = RenderPictures(jobs, threads);
+
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  if (error) throw std::runtime_error("cannot make the folder " + directory.string() + ": " + error.message());
+  for (std::size_t i = 0; i < std::size(kCatalogueTexts); ++i) WriteFileBytes(directory / kCatalogueTexts[i], texts[i]);
+  for (std::size_t i = 0; i < recipes.size(); ++i) WriteFileBytes(directory / recipes[i].name, EncodeRuns(pictures[i]));
+}
+
+}  // namespace qortool
