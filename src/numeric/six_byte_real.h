@@ -16,11 +16,15 @@
 // hidden leading 1).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <source_location>
 
+static_assert(std::endian::native == std::endian::little && sizeof(double) == 8 &&
+                  std::numeric_limits<double>::is_iec559,
+              "six-byte reals are packed from little-endian IEEE doubles");
 static_assert(std::numeric_limits<long double>::digits == 64 &&
                   std::numeric_limits<long double>::max_exponent == 16384 &&
                   std::numeric_limits<long double>::radix == 2,
@@ -38,90 +42,102 @@ struct SixByteReal {
 
 namespace numeric_detail {
 
-// The fields of an x87 extended value, as it lies in memory on a little-endian machine.
-struct ExtendedBits {
-  std::uint64_t significand;  // the leading bit is explicit (bit 63)
-  std::uint16_t signExponent;  // bit 15 the sign, bits 0..14 the exponent biased by 16383
-};
-
-inline ExtendedBits BitsOf(Extended value) {
-  ExtendedBits bits;
-  std::memcpy(&bits.significand, &value, 8);
-  std::memcpy(&bits.signExponent, reinterpret_cast<const unsigned char*>(&value) + 8, 2);
-  return bits;
-}
-
-inline Extended ExtendedFromBits(std::uint64_t significand, std::uint16_t signExponent) {
-  Extended value{};  // zero the padding bytes too
-  std::memcpy(&value, &significand, 8);
-  std::memcpy(reinterpret_cast<unsigned char*>(&value) + 8, &signExponent, 2);
-  return value;
-}
-
-constexpr int kExtendedBias = 16383;
+// Every six-byte value is exactly a double (40 significand bits, exponents -128 to 126), so
+// the store rule is worked on the bits of a double. A double's 52 fraction bits hold the 39
+// kept ones on top and 13 dropped ones below.
+constexpr std::uint64_t kDoubleMagnitude = 0x7FFFFFFFFFFFFFFFull;
+constexpr std::uint64_t kDroppedBits = 0x1FFF;
+constexpr std::uint64_t kFirstDroppedBit = 0x1000;
+constexpr std::uint64_t kSmallestStored = std::uint64_t{1023 - 128} << 52;  // 2^-128
+constexpr std::uint64_t kOverflowLimit = 0x47DFFFFFFFFFF000ull;             // 2^127 - 2^86
 constexpr int kSixByteBias = 129;
-// The smallest magnitude that is stored as a non-zero value: 2^-128 (e = 1).
-constexpr int kSmallestStoredExponent = 1 - kSixByteBias;
-// 2^127 - 2^86: the smallest magnitude that overflows (it rounds up to 2^127).
-constexpr std::uint64_t kOverflowSignificandAt126 = 0xFFFFFFFFFF800000ull;  // x 2^(126-63)
+constexpr int kDoubleBias = 1023;
 
 [[noreturn]] void StoreOverflow(const std::source_location& where);
 
 }  // namespace numeric_detail
 
-// Stores an extended value: its 40 most significant significand bits are kept and one unit of
-// the last kept bit is added when the first dropped bit is 1 (a carry out of the significand
-// raises the exponent). Judged on the value before rounding: a magnitude below 2^-128 stores as
-// 0 (all six bytes zero, the sign lost); a magnitude of 2^127 - 2^86 or more, an infinity or a
-// NaN ends the program with run-time error 205.
-inline SixByteReal StoreReal(Extended value,
-                             const std::source_location& where = std::source_location::current()) {
+// The value a store into a SixByteReal keeps, as a double. The extended value keeps its 40
+// most significant significand bits, and one unit of the last kept bit is added when the first
+// dropped bit is 1 (a carry out of the significand raises the exponent), so halfway cases
+// round up in magnitude. Judged on the value before rounding: a magnitude below 2^-128 keeps 0;
+// a magnitude of 2^127 - 2^86 or more, an infinity or a NaN ends the program with run-time
+// error 205.
+//
+// The extended value v is first rounded to the nearest double d. Rounding is monotonic and
+// every limit and halfway point of the rule is itself a double, so d lies on the same side of
+// each of them as v, except when d falls on one: then the sign of v - d (exact in extended)
+// tells the side.
+inline double SixByteValue(Extended value,
+                           const std::source_location& where = std::source_location::current()) {
   using namespace numeric_detail;
-  const ExtendedBits bits = BitsOf(value);
-  const int biased = bits.signExponent & 0x7FFF;
-  const int exponent = biased - kExtendedBias;  // value = 1.xxx * 2^exponent when normal
-  SixByteReal stored{};
-  if (exponent < kSmallestStoredExponent) {
-    return stored;  // zero, denormals and everything below 2^-128
+  const double d = static_cast<double>(value);
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
+  const std::uint64_t magnitude = bits & kDoubleMagnitude;
+  const auto atLeastD = [&] {  // |value| >= |d|
+    const Extended r = value - static_cast<Extended>(d);
+    return r == 0 || ((r < 0) == (d < 0));
+  };
+  if (magnitude <= kSmallestStored || magnitude >= kOverflowLimit ||
+      (magnitude & kDroppedBits) == kFirstDroppedBit) [[unlikely]] {
+    if (magnitude < kSmallestStored || (magnitude == kSmallestStored && !atLeastD())) {
+      return 0.0;  // the sign is lost
+    }
+    if (magnitude > kOverflowLimit || (magnitude == kOverflowLimit && atLeastD())) {
+      StoreOverflow(where);  // also infinities and NaNs, whose magnitudes lie above
+    }
+    if ((magnitude & kDroppedBits) == kFirstDroppedBit && !atLeastD()) {
+      return std::bit_cast<double>(bits & ~kDroppedBits);  // just below halfway
+    }
   }
-  if (biased == 0x7FFF || exponent > 126 ||
-      (exponent == 126 && bits.significand >= kOverflowSignificandAt126) ||
-      (bits.significand >> 63) == 0) {  // infinity, NaN, too large, or an unnormal pattern
-    StoreOverflow(where);
+  return std::bit_cast<double>((bits + kFirstDroppedBit) & ~kDroppedBits);
+}
+
+// The six bytes of a value kept by SixByteValue; exact.
+inline SixByteReal PackSixByteReal(double kept) {
+  using namespace numeric_detail;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(kept);
+  std::uint64_t packed = 0;
+  if ((bits & kDoubleMagnitude) != 0) {
+    const std::uint64_t e = ((bits >> 52) & 0x7FF) - kDoubleBias + kSixByteBias;
+    const std::uint64_t fraction = (bits >> 13) & ((std::uint64_t{1} << 39) - 1);
+    packed = e | (fraction << 8) | ((bits >> 63) << 47);
   }
-  std::uint64_t significand = bits.significand;
-  int e = exponent + kSixByteBias;
-  // Keep bits 63..24, round on bit 23.
-  significand += std::uint64_t{1} << 23;
-  if ((significand >> 63) == 0) {  // the carry went out of the top: 1.111...1 + unit = 10.000
-    significand = std::uint64_t{1} << 63;
-    ++e;  // never beyond 255: the overflow limit above excludes it
-  }
-  const std::uint64_t fraction = (significand >> 24) & ((std::uint64_t{1} << 39) - 1);
-  stored.bytes[0] = static_cast<std::uint8_t>(e);
-  for (int i = 0; i < 5; ++i) {
-    stored.bytes[1 + i] = static_cast<std::uint8_t>(fraction >> (8 * i));
-  }
-  stored.bytes[5] |= static_cast<std::uint8_t>((bits.signExponent >> 8) & 0x80);
+  // Written as 4 + 2 bytes and read back the same way, so a load right after a store is
+  // forwarded from the store buffer.
+  SixByteReal stored;
+  const std::uint32_t low = static_cast<std::uint32_t>(packed);
+  const std::uint16_t high = static_cast<std::uint16_t>(packed >> 32);
+  std::memcpy(stored.bytes, &low, 4);
+  std::memcpy(stored.bytes + 4, &high, 2);
   return stored;
 }
 
-// Loads a stored value into extended precision: exact.
-inline Extended LoadReal(const SixByteReal& stored) {
+// The value of six bytes, as a double; exact.
+inline double UnpackSixByteReal(const SixByteReal& stored) {
   using namespace numeric_detail;
-  const int e = stored.bytes[0];
+  std::uint32_t low;
+  std::uint16_t high;
+  std::memcpy(&low, stored.bytes, 4);
+  std::memcpy(&high, stored.bytes + 4, 2);
+  const std::uint64_t packed = low | (std::uint64_t{high} << 32);
+  const std::uint64_t e = packed & 0xFF;
   if (e == 0) {
-    return 0.0L;
+    return 0.0;
   }
-  std::uint64_t fraction = stored.bytes[5] & 0x7F;
-  for (int i = 3; i >= 0; --i) {
-    fraction = (fraction << 8) | stored.bytes[1 + i];
-  }
-  const std::uint64_t significand = (std::uint64_t{1} << 63) | (fraction << 24);
-  const std::uint16_t signExponent = static_cast<std::uint16_t>(
-      ((stored.bytes[5] & 0x80) << 8) | (e - kSixByteBias + kExtendedBias));
-  return ExtendedFromBits(significand, signExponent);
+  const std::uint64_t bits = ((packed >> 47) << 63) | ((e - kSixByteBias + kDoubleBias) << 52) |
+                             (((packed >> 8) & ((std::uint64_t{1} << 39) - 1)) << 13);
+  return std::bit_cast<double>(bits);
 }
+
+// Stores an extended value by the rule of SixByteValue.
+inline SixByteReal StoreReal(Extended value,
+                             const std::source_location& where = std::source_location::current()) {
+  return PackSixByteReal(SixByteValue(value, where));
+}
+
+// Loads a stored value into extended precision: exact.
+inline Extended LoadReal(const SixByteReal& stored) { return UnpackSixByteReal(stored); }
 
 // x rounded to the nearest integer, ties to even, as a signed 32-bit value: the x87 conversion
 // FISTP in its rounding mode, which the program leaves at round to nearest even. A value

@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -72,6 +75,55 @@ TEST(SixByteReal, StoresEachCaseAsItsSixBytes) {
   }
 }
 
+// The store rule worked directly on the 64-bit significand of the extended value: an
+// independent account of the rule, to check the one the program uses. Empty for error 205.
+std::optional<Bytes> StoreByTheRule(Extended value) {
+  std::uint64_t significand;
+  std::uint16_t signExponent;
+  std::memcpy(&significand, &value, 8);
+  std::memcpy(&signExponent, reinterpret_cast<const unsigned char*>(&value) + 8, 2);
+  const int exponent = (signExponent & 0x7FFF) - 16383;
+  if (exponent < -128) return Bytes{};
+  if (exponent > 126 || (exponent == 126 && significand >= 0xFFFFFFFFFF800000ull)) return std::nullopt;
+  std::uint64_t kept = significand >> 24;  // 40 bits, the leading one included
+  int e = exponent + 129;
+  if ((significand >> 23) & 1) ++kept;
+  if (kept >> 40) {  // the carry went out of the significand
+    kept >>= 1;
+    ++e;
+  }
+  Bytes b{};
+  b[0] = static_cast<std::uint8_t>(e);
+  for (int i = 0; i < 5; ++i) b[1 + i] = static_cast<std::uint8_t>(kept >> (8 * i));
+  b[5] = static_cast<std::uint8_t>((b[5] & 0x7F) | ((signExponent >> 8) & 0x80));
+  return b;
+}
+
+TEST(SixByteReal, AgreesWithTheRuleOnManyValues) {
+  std::mt19937_64 random(5);
+  int checked = 0;
+  for (int i = 0; i < 300000; ++i) {
+    std::uint64_t significand = random() | (std::uint64_t{1} << 63);
+    // Most of the cases near halfway, near a carry, or with few bits below the first dropped one.
+    switch (i % 4) {
+      case 1: significand = (significand & ~0xFFFFFFull) | 0x800000; break;
+      case 2: significand |= 0xFFFFFF0000000000ull | (random() & 0xFFFFFF); break;
+      case 3: significand = (significand & ~0xFFFFFFull) | 0x7FFFFF | (random() & 0x800000); break;
+    }
+    const int exponent = static_cast<int>(random() % 270) - 136;
+    const std::uint16_t signExponent =
+        static_cast<std::uint16_t>((exponent + 16383) | ((random() & 1) << 15));
+    Extended value;
+    std::memcpy(&value, &significand, 8);
+    std::memcpy(reinterpret_cast<unsigned char*>(&value) + 8, &signExponent, 2);
+    const std::optional<Bytes> expected = StoreByTheRule(value);
+    if (!expected) continue;  // error 205, checked through a run below
+    ASSERT_EQ(BytesOf(StoreReal(value)), *expected) << std::hexfloat << value;
+    ++checked;
+  }
+  EXPECT_GT(checked, 250000);
+}
+
 TEST(SixByteReal, LoadsExactlyWhatWasStored) {
   for (const StoreCase& c : StoreCases()) {
     const SixByteReal stored = StoreReal(c.value);
@@ -95,6 +147,18 @@ TEST(SixByteReal, LoadsEveryFractionBitInPlace) {
     r.bytes[1 + bit / 8] = static_cast<std::uint8_t>(1u << (bit % 8));
     EXPECT_EQ(LoadReal(r), 1.0L + Pow2(bit - 39)) << "bit " << bit;
   }
+}
+
+TEST(ExtendedArithmetic, RoundsEveryStepToSixtyFourBitsToNearest) {
+  std::uint16_t control = 0;
+  asm volatile("fnstcw %0" : "=m"(control));
+  EXPECT_EQ(control & 0x0300, 0x0300) << "precision control: 64-bit significand";
+  EXPECT_EQ(control & 0x0C00, 0x0000) << "rounding control: to nearest";
+  volatile Extended one = 1.0L;
+  volatile Extended last = kUlp64;
+  EXPECT_EQ((one + last) - one, kUlp64);               // kept in 64 bits, not 53
+  EXPECT_EQ((one + last / 2) - one, 0.0L);             // tie to even
+  EXPECT_EQ((one + 3 * last / 2) - one, 2 * kUlp64);  // tie to even, upward
 }
 
 TEST(RoundToInteger, RoundsTiesToEven) {
