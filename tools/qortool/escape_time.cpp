@@ -1,5 +1,7 @@
 #include "escape_time.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -103,6 +105,13 @@ void RenderChunk(const PictureJob& job, int begin, int end, std::int16_t* out) {
   }
 }
 
+// The cores this process may run on (fewer than the machine's under taskset or a container).
+unsigned UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 std::vector<std::vector<std::int16_t>> RenderPictures(const std::vector<PictureJob>& jobs, unsigned threads) {
@@ -119,7 +128,7 @@ std::vector<std::vector<std::int16_t>> RenderPictures(const std::vector<PictureJ
       tasks.push_back({j, begin, std::min(begin + kChunk, samples)});
   }
 
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = UsableCores();
   threads = std::min<unsigned>(threads, std::max<std::size_t>(tasks.size(), 1));
   std::atomic<std::size_t> next{0};
   auto work = [&] {
