@@ -36,6 +36,9 @@ struct SixByteValueArithmetic {
   static Wide Load(Real kept) { return kept; }
 };
 
+// The program-wide variables; each run of BifurcationDiagram leaves its last values here.
+extern BifurcationState<SixByteReal> BifurcationVariables;
+
 // The whole sweep, each pixel handed to `plot(x, y, colour)` with the low 16 bits of the
 // rounded coordinates. Every assignment goes through Arithmetic::Store and every right-hand
 // side is computed in Arithmetic::Wide; 2.0, 160.0, 50.0 and 0.25 are exact in both.

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace {
 
 using Bytes = std::array<std::uint8_t, 6>;
@@ -197,6 +199,32 @@ TEST(SixByteReal, SweepOfCReachesAQuarterAtTheThreeHundredSixtiethSum) {
   EXPECT_NEAR(static_cast<double>(sum359), 0.24375000008, 0.5e-11);
   EXPECT_LT(sum359, 0.25L);
   EXPECT_NEAR(static_cast<double>(LoadReal(c)), 0.2500000000805, 0.5e-13);
+}
+
+}  // namespace
+
+namespace {
+
+Extended overflowingValue;
+
+// A store that overflows ends the run with run-time error 205.
+TEST(SixByteReal, OverflowEndsTheProgramWithError205) {
+  const Extended cases[] = {
+      Pow2(127) - Pow2(86),  // rounds up to 2^127
+      -(Pow2(127) - Pow2(86)),
+      Pow2(127),
+      std::ldexp(1.0L, 1000),
+      std::numeric_limits<Extended>::infinity(),
+      -std::numeric_limits<Extended>::infinity(),
+      std::numeric_limits<Extended>::quiet_NaN(),
+  };
+  for (const Extended value : cases) {
+    overflowingValue = value;
+    EXPECT_EQ(test::RunHeadless("", [] { StoreReal(overflowingValue); }), 205)
+        << static_cast<double>(value);
+  }
+  overflowingValue = Pow2(127) - Pow2(87);
+  EXPECT_EQ(test::RunHeadless("", [] { StoreReal(overflowingValue); }), 0);
 }
 
 }  // namespace
