@@ -55,7 +55,7 @@ class HeadlessBackend final : public Backend {
 
   void Pause(unsigned milliseconds) override {
     now_ += milliseconds;
-    if (next_ == script_.size() && now_ >= lastTypingTime_ + kIdleLimitMilliseconds) {
+    if (now_ >= lastTypingTime_ + kIdleLimitMilliseconds) {
       EndProgram(kScriptDoneExitCode, EndReason::ScriptDone);
     }
   }

@@ -84,7 +84,7 @@ TEST(Console, ColoursChangeOnlyTheirBitsAndBrightColoursBlink) {
       {0x07, 14, 1, 0x1E}, {0x1E, 4, -1, 0x14}, {0x07, -1, 9, 0x17},  // background keeps 3 bits
       {0x07, 16 + 2, -1, 0x82},                                          // above 15: blink
       {0x82, 3, -1, 0x03},                                               // blink cleared again
-      {0x8F, -1, 2, 0xAF},                                               // background keeps blink
+      {0x07, 31, 2, 0xAF},                                               // background keeps blink
   };
   static int foreground, background, start;
   for (const auto& c : cases) {
@@ -257,7 +257,8 @@ TEST(Console, ReadIntegerLineKeepsAtMost126CharactersAndMovesToTheNextLine) {
   for (int r = 0; r < 2; ++r) for (char ch : Row(r)) ones += ch == '1';
   EXPECT_EQ(ones, 124);
   EXPECT_EQ(Row(1).substr(44, 2), "22");
-  EXPECT_EQ(Cursor(), std::make_pair(0, 2));
+  EXPECT_EQ(Row(2).substr(0, 17), "Runtime error 106");  // on the line after the typed one
+  EXPECT_EQ(Cursor(), std::make_pair(0, 3));
 }
 
 TEST(Console, CtrlDAndCtrlFRecallThePreviousLine) {

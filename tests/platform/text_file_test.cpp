@@ -69,11 +69,11 @@ struct FileCase {
 TEST(TextFile, ReadsTokensLinesAndRecords) {
   const std::string longLine(100, 'a');
   const FileCase cases[] = {
-      {"integers across lines", "1 2\r\n  3\t-4\r\n$10\r\n", ReadAllIntegers, 0, {"1", "2", "3", "-4", "16"}},
+      {"integers across lines", "1 2\r\n  3\t-4\r\n$10\r\n", ReadAllIntegers, 0, {"1", "2", "3", "-4", "16", "0"}},
       {"only blanks left read as 0", "5\r\n \r\n\r\n", ReadAllIntegers, 0, {"5", "0"}},
       {"a bad token", "5 12abc\r\n", ReadAllIntegers, 106, {"5"}},
-      {"first 32 characters count", std::string(31, '0') + "7x\r\n", ReadAllIntegers, 0, {"7"}},
-      {"low 16 bits", "70000 -1 $FFFFFFFF\r\n", ReadAllIntegers, 0, {"4464", "-1", "-1"}},
+      {"first 32 characters count", std::string(31, '0') + "7x\r\n", ReadAllIntegers, 0, {"7", "0"}},
+      {"low 16 bits", "70000 -1 $FFFFFFFF\r\n", ReadAllIntegers, 0, {"4464", "-1", "-1", "0"}},
       {"ctrl-z ends a token", "12\x1a" "34", ReadAllIntegers, 0, {"12"}},
       {"records", "5 3 rest\r\n7 2\r\n", ReadRecords, 0, {"5,3", "7,2"}},
       {"one token, count on the next line", "5\r\n3 skipped\r\n7 2\r\n", ReadRecords, 0, {"5,3", "7,2"}},

@@ -1,0 +1,317 @@
+#include "platform/window/keyboard.h"
+
+#include <array>
+
+#include "platform/cp437.h"
+
+namespace platform::window {
+
+namespace {
+
+using Action = KeyPress::Action;
+
+KeyPress Codes(std::initializer_list<std::uint8_t> codes) { return {Action::Codes, codes, false}; }
+KeyPress Extended(int scanCode) { return Codes({0, static_cast<std::uint8_t>(scanCode)}); }
+KeyPress Only(Action action) { return {action, {}, false}; }
+
+// The four forms of an extended key: alone (or with Shift), with Shift, Ctrl and Alt. 0: none.
+struct Forms {
+  SDL_Scancode key;
+  std::array<int, 4> scanCodes;
+};
+
+// The grey keys between the typewriter keys and the keypad.
+constexpr Forms kNavigationKeys[] = {
+    {SDL_SCANCODE_HOME, {71, 71, 119, 151}},     {SDL_SCANCODE_UP, {72, 72, 141, 152}},
+    {SDL_SCANCODE_PAGEUP, {73, 73, 132, 153}},   {SDL_SCANCODE_LEFT, {75, 75, 115, 155}},
+    {SDL_SCANCODE_RIGHT, {77, 77, 116, 157}},    {SDL_SCANCODE_END, {79, 79, 117, 159}},
+    {SDL_SCANCODE_DOWN, {80, 80, 145, 160}},     {SDL_SCANCODE_PAGEDOWN, {81, 81, 118, 161}},
+    {SDL_SCANCODE_INSERT, {82, 82, 146, 162}},   {SDL_SCANCODE_DELETE, {83, 83, 147, 163}},
+};
+
+// The keypad's digit keys when they act as cursor keys (Num Lock off, or Shift with it on).
+// Alt with a keypad digit types a character by number instead, so the Alt forms are unused.
+constexpr Forms kKeypadKeys[] = {
+    {SDL_SCANCODE_KP_7, {71, 71, 119, 0}},  {SDL_SCANCODE_KP_8, {72, 72, 141, 0}},
+    {SDL_SCANCODE_KP_9, {73, 73, 132, 0}},  {SDL_SCANCODE_KP_4, {75, 75, 115, 0}},
+    {SDL_SCANCODE_KP_5, {0, 0, 143, 0}},    {SDL_SCANCODE_KP_6, {77, 77, 116, 0}},
+    {SDL_SCANCODE_KP_1, {79, 79, 117, 0}},  {SDL_SCANCODE_KP_2, {80, 80, 145, 0}},
+    {SDL_SCANCODE_KP_3, {81, 81, 118, 0}},  {SDL_SCANCODE_KP_0, {82, 82, 146, 0}},
+    {SDL_SCANCODE_KP_PERIOD, {83, 83, 147, 0}},
+};
+
+// The keypad's operator keys: their characters come as text; Ctrl and Alt give extended codes.
+constexpr Forms kKeypadOperators[] = {
+    {SDL_SCANCODE_KP_DIVIDE, {0, 0, 149, 164}},   {SDL_SCANCODE_KP_MULTIPLY, {0, 0, 150, 55}},
+    {SDL_SCANCODE_KP_MINUS, {0, 0, 142, 74}},     {SDL_SCANCODE_KP_PLUS, {0, 0, 144, 78}},
+};
+
+// Alt with the keys of the top row and the punctuation keys, by position.
+struct PositionCode {
+  SDL_Scancode key;
+  int scanCode;
+};
+constexpr PositionCode kAltPunctuation[] = {
+    {SDL_SCANCODE_1, 120},           {SDL_SCANCODE_2, 121},          {SDL_SCANCODE_3, 122},
+    {SDL_SCANCODE_4, 123},           {SDL_SCANCODE_5, 124},          {SDL_SCANCODE_6, 125},
+    {SDL_SCANCODE_7, 126},           {SDL_SCANCODE_8, 127},          {SDL_SCANCODE_9, 128},
+    {SDL_SCANCODE_0, 129},           {SDL_SCANCODE_MINUS, 130},      {SDL_SCANCODE_EQUALS, 131},
+    {SDL_SCANCODE_LEFTBRACKET, 26},  {SDL_SCANCODE_RIGHTBRACKET, 27}, {SDL_SCANCODE_SEMICOLON, 39},
+    {SDL_SCANCODE_APOSTROPHE, 40},   {SDL_SCANCODE_GRAVE, 41},       {SDL_SCANCODE_BACKSLASH, 43},
+    {SDL_SCANCODE_COMMA, 51},        {SDL_SCANCODE_PERIOD, 52},      {SDL_SCANCODE_SLASH, 53},
+};
+
+// Scan codes of the letters A..Z, for Alt+letter.
+constexpr int kLetterScanCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+int FunctionKeyScanCode(int number, int form) {
+  constexpr int kFirst[4] = {59, 84, 94, 104};        // F1..F10
+  constexpr int kEleventh[4] = {133, 135, 137, 139};  // F11; F12 follows
+  return number <= 10 ? kFirst[form] + number - 1 : kEleventh[form] + number - 11;
+}
+
+const Forms* Find(const Forms* begin, const Forms* end, SDL_Scancode key) {
+  for (const Forms* f = begin; f != end; ++f) {
+    if (f->key == key) return f;
+  }
+  return nullptr;
+}
+
+// The letter a key stands for: the layout's letter, or the letter printed at its position
+// when the layout has none there (a Greek or Cyrillic layout, say). -1: not a letter key.
+int LetterOf(SDL_Keycode key, SDL_Scancode scancode) {
+  if (key >= SDLK_a && key <= SDLK_z) return static_cast<int>(key - SDLK_a);
+  if (key > 0x7F && scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return scancode - SDL_SCANCODE_A;
+  return -1;
+}
+
+bool IsTypewriterKey(SDL_Scancode scancode) {
+  return (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_0) ||
+         (scancode >= SDL_SCANCODE_SPACE && scancode <= SDL_SCANCODE_SLASH) ||
+         scancode == SDL_SCANCODE_NONUSBACKSLASH;
+}
+
+bool IsModifierKey(SDL_Scancode scancode) {
+  return (scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI) || scancode == SDL_SCANCODE_CAPSLOCK ||
+         scancode == SDL_SCANCODE_NUMLOCKCLEAR || scancode == SDL_SCANCODE_MODE;
+}
+
+// Ctrl with a typewriter key that is not a letter: the few the PC gives a code for.
+KeyPress ControlPunctuation(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_2:
+    case SDLK_AT:
+      return Extended(3);  // Ctrl-@: the character 0, read as an extended key
+    case SDLK_6:
+    case SDLK_CARET:
+      return Codes({30});
+    case SDLK_MINUS:
+    case SDLK_UNDERSCORE:
+      return Codes({31});
+    case SDLK_LEFTBRACKET:
+      return Codes({27});
+    case SDLK_BACKSLASH:
+      return Codes({28});
+    case SDLK_RIGHTBRACKET:
+      return Codes({29});
+    case SDLK_SPACE:
+      return Codes({32});
+    default:
+      return Only(Action::Nothing);
+  }
+}
+
+// UTF-8 to code points; a malformed sequence gives U+FFFD.
+std::vector<char32_t> DecodeUtf8(std::string_view s) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (length == 0 || i + length > s.size()) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    char32_t value = length == 1 ? c : c & (0x7F >> length);
+    bool valid = true;
+    for (int k = 1; k < length; ++k) {
+      const unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) valid = false;
+      value = (value << 6) | (d & 0x3F);
+    }
+    out.push_back(valid ? value : 0xFFFD);
+    i += valid ? length : 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::uint8_t TextToCode(char32_t character) {
+  if (character >= 32 && character <= 126) return static_cast<std::uint8_t>(character);
+  for (int code = 128; code < 256; ++code) {
+    if (kCp437ToUnicode[code] == character) return static_cast<std::uint8_t>(code);
+  }
+  return 0;
+}
+
+KeyPress TranslateKey(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modifiers) {
+  const bool shift = modifiers & KMOD_SHIFT;
+  const bool ctrl = modifiers & KMOD_CTRL;
+  const bool alt = modifiers & KMOD_ALT;
+  const bool numLock = modifiers & KMOD_NUM;
+  const int form = alt ? 3 : ctrl ? 2 : shift ? 1 : 0;  // as the PC: Alt before Ctrl before Shift
+
+  switch (scancode) {
+    case SDL_SCANCODE_PRINTSCREEN:
+    case SDL_SCANCODE_SYSREQ:
+      return Only(Action::Screenshot);
+    case SDL_SCANCODE_PAUSE:
+    case SDL_SCANCODE_SCROLLLOCK:
+      return Only(ctrl ? Action::Break : Action::Nothing);
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_RETURN2:
+    case SDL_SCANCODE_KP_ENTER:
+      if (alt) return Only(Action::ToggleFullscreen);
+      return Codes({static_cast<std::uint8_t>(ctrl ? 10 : 13)});
+    case SDL_SCANCODE_ESCAPE:
+      return alt ? Extended(1) : Codes({27});
+    case SDL_SCANCODE_BACKSPACE:
+      return alt ? Extended(14) : Codes({static_cast<std::uint8_t>(ctrl ? 127 : 8)});
+    case SDL_SCANCODE_TAB:
+      if (alt) return Extended(165);
+      if (ctrl) return Extended(148);
+      return shift ? Extended(15) : Codes({9});
+    default:
+      break;
+  }
+  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) {
+    return Extended(FunctionKeyScanCode(scancode - SDL_SCANCODE_F1 + 1, form));
+  }
+  if (const Forms* f = Find(std::begin(kNavigationKeys), std::end(kNavigationKeys), scancode)) {
+    return Extended(f->scanCodes[form]);
+  }
+  if (const Forms* f = Find(std::begin(kKeypadKeys), std::end(kKeypadKeys), scancode)) {
+    if (alt && !ctrl) {
+      if (scancode == SDL_SCANCODE_KP_PERIOD) return Only(Action::Nothing);
+      const int digit = scancode == SDL_SCANCODE_KP_0 ? 0 : scancode - SDL_SCANCODE_KP_1 + 1;
+      return {Action::AltDigit, {static_cast<std::uint8_t>(digit)}, false};
+    }
+    if (!ctrl && numLock != shift) return Only(Action::Text);  // the digit or point itself
+    const int code = f->scanCodes[ctrl ? 2 : 0];
+    return code ? Extended(code) : Only(Action::Nothing);
+  }
+  if (const Forms* f = Find(std::begin(kKeypadOperators), std::end(kKeypadOperators), scancode)) {
+    return form >= 2 ? Extended(f->scanCodes[form]) : Only(Action::Text);
+  }
+  if (IsModifierKey(scancode)) return Only(Action::Nothing);
+
+  if (modifiers & KMOD_MODE) return Only(Action::Text);  // AltGr reported as a mode switch
+  if (ctrl && alt) return Only(Action::Text);            // AltGr reported as Ctrl+Alt
+  if (!IsTypewriterKey(scancode)) return Only(ctrl || alt ? Action::Nothing : Action::Text);
+
+  const int letter = LetterOf(key, scancode);
+  if (alt) {
+    KeyPress press = Only(Action::Nothing);
+    if (scancode == SDL_SCANCODE_SPACE) {
+      press = Codes({32});
+    } else if (letter >= 0) {
+      press = Extended(kLetterScanCodes[letter]);
+    } else {
+      for (const auto& p : kAltPunctuation) {
+        if (p.key == scancode) press = Extended(p.scanCode);
+      }
+    }
+    // Right Alt alone may be AltGr, which types a character of its own.
+    press.maybeAltGr = (modifiers & KMOD_RALT) && !(modifiers & KMOD_LALT);
+    return press;
+  }
+  if (ctrl) {
+    if (letter >= 0) return Codes({static_cast<std::uint8_t>(letter + 1)});
+    return ControlPunctuation(key);
+  }
+  return Only(Action::Text);
+}
+
+std::vector<KeyboardTranslator::Output> KeyboardTranslator::TakePending() {
+  std::vector<Output> out;
+  if (pending_) {
+    pending_ = false;
+    if (pendingPress_.action == Action::Codes) out.push_back({Action::Codes, pendingPress_.codes, lastRepeat_});
+  }
+  return out;
+}
+
+std::vector<KeyboardTranslator::Output> KeyboardTranslator::KeyDown(SDL_Keycode key, SDL_Scancode scancode,
+                                                                    std::uint16_t modifiers, bool repeat) {
+  std::vector<Output> out = TakePending();
+  if (IsModifierKey(scancode)) return out;  // the text of the key that follows decides
+  const KeyPress press = TranslateKey(key, scancode, modifiers);
+  lastRepeat_ = repeat;
+  textAllowed_ = press.action == Action::Text;
+  if (press.action != Action::AltDigit) altNumberActive_ = false;
+  switch (press.action) {
+    case Action::Nothing:
+    case Action::Text:
+      break;
+    case Action::Codes:
+      if (press.maybeAltGr) {
+        pending_ = true;
+        pendingPress_ = press;
+        pendingKey_ = key;
+      } else {
+        out.push_back({Action::Codes, press.codes, repeat});
+      }
+      break;
+    case Action::AltDigit:
+      if (!repeat) {
+        altNumber_ = (altNumber_ * 10 + press.codes[0]) % 256;
+        altNumberActive_ = true;
+      }
+      break;
+    case Action::Break:
+    case Action::ToggleFullscreen:
+    case Action::Screenshot:
+      if (!repeat) out.push_back({press.action, {}, false});
+      break;
+  }
+  return out;
+}
+
+std::vector<KeyboardTranslator::Output> KeyboardTranslator::KeyUp(SDL_Keycode key) {
+  std::vector<Output> out = TakePending();
+  if ((key == SDLK_LALT || key == SDLK_RALT) && altNumberActive_) {
+    if (altNumber_ != 0) out.push_back({Action::Codes, {static_cast<std::uint8_t>(altNumber_)}, false});
+    altNumberActive_ = false;
+  }
+  if (!altNumberActive_) altNumber_ = 0;
+  return out;
+}
+
+std::vector<KeyboardTranslator::Output> KeyboardTranslator::TextInput(std::string_view utf8) {
+  const std::vector<char32_t> characters = DecodeUtf8(utf8);
+  std::vector<Output> out;
+  if (pending_) {
+    pending_ = false;
+    // The key's own character means the Alt was a plain Alt; another one was typed with AltGr.
+    const bool own = characters.size() == 1 && characters[0] < 0x80 &&
+                     (characters[0] == static_cast<char32_t>(pendingKey_) ||
+                      (characters[0] >= 'A' && characters[0] <= 'Z' &&
+                       characters[0] - 'A' + 'a' == static_cast<char32_t>(pendingKey_)));
+    if (own) {
+      out.push_back({Action::Codes, pendingPress_.codes, lastRepeat_});
+      return out;
+    }
+  } else if (!textAllowed_) {
+    return out;
+  }
+  for (char32_t c : characters) {
+    if (const std::uint8_t code = TextToCode(c)) out.push_back({Action::Codes, {code}, lastRepeat_});
+  }
+  return out;
+}
+
+std::vector<KeyboardTranslator::Output> KeyboardTranslator::EndOfEvents() { return TakePending(); }
+
+}  // namespace platform::window

@@ -1,0 +1,80 @@
+// What the window shows, made from the video hardware: the picture in 32-bit pixels
+// (0xAARRGGBB), kept from frame to frame so that only what changed is made again, and where
+// in the window it goes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform::window {
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const Rect&) const = default;
+  bool Empty() const { return w <= 0 || h <= 0; }
+};
+
+// Where a picture of `width` x `height` pixels goes in an output of `outputWidth` x
+// `outputHeight` device pixels, centred. With `keepAspect` the picture fills the largest 4:3
+// rectangle, or takes whole multiples across and down when a pair of them that keeps the shape
+// fits; without it, pixels are square and the picture takes the largest whole multiple that
+// fits (shrunk to fit when not even one does).
+Rect PictureRect(int outputWidth, int outputHeight, int width, int height, bool keepAspect);
+
+// The VGA's blink: characters 16 frames on and 16 off at 70 frames a second, the cursor twice
+// as fast.
+struct BlinkPhase {
+  bool characters;  // blinking characters shown
+  bool cursor;      // cursor shown
+};
+BlinkPhase BlinkAt(std::uint64_t milliseconds);
+// The first millisecond after `milliseconds` at which either phase changes.
+std::uint64_t NextBlinkChange(std::uint64_t milliseconds);
+
+// The screen of the current video mode as the window shows it.
+class Picture {
+ public:
+  Picture();
+
+  // Brings the pixels up to date with the video hardware. Returns false when nothing changed;
+  // otherwise `dirty` is the part whose pixels changed (the whole of it after a mode change).
+  bool Update(BlinkPhase blink, Rect& dirty);
+  // Whether the current text screen has something that blinks: a character with bit 7 set, or
+  // the cursor (always, in text mode).
+  bool Blinks() const { return mode_ == VideoMode::Text; }
+
+  VideoMode Mode() const { return mode_; }
+  int Width() const { return mode_ == VideoMode::Text ? kTextColumns * kCellWidth : kVgaWidth; }
+  int Height() const { return mode_ == VideoMode::Text ? kTextRows * kCellHeight : kVgaHeight; }
+  const std::uint32_t* Pixels() const { return pixels_.data(); }
+  int Pitch() const { return Width() * 4; }  // bytes from one row to the next
+
+  static constexpr int kCellWidth = 9;
+  static constexpr int kCellHeight = 16;
+
+ private:
+  bool UpdateText(BlinkPhase blink, Rect& dirty);
+  bool UpdateGraphics(Rect& dirty);
+  void DrawCell(int column, int row, std::uint8_t character, std::uint8_t attribute, bool shown, bool cursor);
+
+  VideoMode mode_ = VideoMode::Text;
+  bool valid_ = false;  // pixels_ hold a complete picture of mode_
+  std::vector<std::uint32_t> pixels_;
+
+  // Text: each cell as drawn (character, attribute, whether its blink was shown, the cursor).
+  struct CellState {
+    std::uint8_t character, attribute;
+    bool shown, cursor;
+    bool operator==(const CellState&) const = default;
+  };
+  std::vector<CellState> cells_;
+
+  // Graphics: the indices as drawn, and the colour of each index.
+  std::vector<std::uint8_t> indices_;
+  std::uint32_t colours_[kDacRegisters] = {};
+  std::uint32_t dacChanges_ = 0;
+};
+
+}  // namespace platform::window

@@ -1,0 +1,412 @@
+// The window: SDL's event loop and the presentation on this (the main) thread, the program on
+// a thread of its own. The program never yields while it draws, so this thread looks at video
+// memory at the display's rate while the program works, and sleeps in SDL's event wait while
+// it waits (waking only for the text screen's blink, a title to restore or the bell's end).
+#include "platform/window/window.h"
+
+#include <SDL.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/window/bell.h"
+#include "platform/window/keyboard.h"
+#include "platform/window/picture.h"
+#include "platform/window/screenshot.h"
+#include "platform/window/window_backend.h"
+
+namespace platform {
+
+namespace window {
+
+namespace {
+
+constexpr int kNoDisplayExitCode = 69;
+constexpr int kWindowClosedExitCode = 255;
+constexpr const char* kTitle = "MORVETH";
+constexpr std::uint64_t kTitleMessageMs = 2000;
+// After the close button, how long the program may take to reach a wait and end by itself
+// before the process ends without it (a drawing cannot be interrupted).
+constexpr auto kCloseGrace = std::chrono::milliseconds(50);
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+constexpr int kLongestWaitMs = 10000;
+
+struct SdlFailure {
+  std::string what;
+};
+
+// Every SDL call that can fail goes through one of these.
+void Check(int result, const char* call) {
+  if (result < 0) throw SdlFailure{std::string(call) + ": " + SDL_GetError()};
+}
+template <typename T>
+T* Check(T* result, const char* call) {
+  if (!result) throw SdlFailure{std::string(call) + ": " + SDL_GetError()};
+  return result;
+}
+
+// A warning that does not stop the run (the window works on without what failed).
+void Warn(const std::string& what) { std::fprintf(stderr, "morveth: %s\n", what.c_str()); }
+
+class Session {
+ public:
+  explicit Session(const WindowOptions& options) : options_(options), backend_(&Session::WakeFromProgram, this) {}
+  ~Session();
+
+  // Opens the window; throws SdlFailure.
+  void Open();
+  int Run(void (*body)());
+
+ private:
+  static void WakeFromProgram(void* self);
+  std::uint64_t Now() const { return SDL_GetTicks64(); }
+
+  void HandleEvent(const SDL_Event& event);
+  void HandleKey(const SDL_KeyboardEvent& key);
+  void Dispatch(const std::vector<KeyboardTranslator::Output>& outputs);
+  void ToggleFullscreen();
+  void TakeScreenshot();
+  void SetTitle(const std::string& title);
+  void UpdateTitle(std::uint64_t now);
+  // Brings the texture up to date and presents when anything changed (or `force`).
+  void Present(bool force);
+  [[noreturn]] void EndAfterClose();
+  int StartingScale() const;
+  int FramePeriodMs() const;
+  bool Visible() const;
+  void LogFirstFrame();
+
+  WindowOptions options_;
+  WindowBackend backend_;
+  KeyboardTranslator keyboard_;
+  Picture picture_;
+  Speaker speaker_;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* textTexture_ = nullptr;
+  SDL_Texture* graphicsTexture_ = nullptr;
+  bool videoStarted_ = false;
+  Uint32 wakeEvent_ = 0;
+  std::atomic<bool> wakeQueued_{false};
+
+  std::thread program_;
+  bool needPresent_ = true;
+  bool presentedOnce_ = false;
+  std::uint64_t lastFrame_ = 0;
+  std::uint32_t bellsSeen_ = 0;
+  std::string title_;
+  std::string message_;  // shown after the title until messageUntil_
+  std::uint64_t messageUntil_ = 0;
+  bool closing_ = false;
+};
+
+Session::~Session() {
+  if (textTexture_) SDL_DestroyTexture(textTexture_);
+  if (graphicsTexture_) SDL_DestroyTexture(graphicsTexture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoStarted_) SDL_Quit();
+}
+
+void Session::WakeFromProgram(void* self) {
+  auto* session = static_cast<Session*>(self);
+  if (session->wakeQueued_.exchange(true)) return;  // one is on its way already
+  SDL_Event event{};
+  event.type = session->wakeEvent_;
+  if (SDL_PushEvent(&event) != 1) session->wakeQueued_.store(false);
+}
+
+int Session::StartingScale() const {
+  if (options_.scale > 0) return options_.scale;
+  // The largest multiple of 320x240 that fits in nine tenths of the desktop.
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 2;
+  const int across = usable.w * 9 / 10 / kVgaWidth;
+  const int down = usable.h * 9 / 10 / (options_.keepAspect ? 240 : kVgaHeight);
+  return std::clamp(std::min(across, down), 1, 8);
+}
+
+void Session::Open() {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+    throw SdlFailure{"no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
+  }
+  Check(SDL_Init(SDL_INIT_VIDEO), "SDL_Init");
+  videoStarted_ = true;
+  wakeEvent_ = SDL_RegisterEvents(1);
+  if (wakeEvent_ == static_cast<Uint32>(-1)) throw SdlFailure{std::string("SDL_RegisterEvents: ") + SDL_GetError()};
+
+  const int scale = StartingScale();
+  const int width = kVgaWidth * scale;
+  const int height = (options_.keepAspect ? 240 : kVgaHeight) * scale;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  title_ = kTitle;
+  window_ = Check(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags),
+                  "SDL_CreateWindow");
+  SDL_SetWindowMinimumSize(window_, kVgaWidth / 2, kVgaHeight / 2);
+
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  Check(renderer_, "SDL_CreateRenderer");
+  textTexture_ = Check(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         kTextColumns * Picture::kCellWidth, kTextRows * Picture::kCellHeight),
+                       "SDL_CreateTexture");
+  graphicsTexture_ = Check(
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kVgaWidth, kVgaHeight),
+      "SDL_CreateTexture");
+  Check(SDL_SetTextureScaleMode(textTexture_, SDL_ScaleModeNearest), "SDL_SetTextureScaleMode");
+  Check(SDL_SetTextureScaleMode(graphicsTexture_, SDL_ScaleModeNearest), "SDL_SetTextureScaleMode");
+  SDL_StartTextInput();
+}
+
+int Session::FramePeriodMs() const {
+  SDL_DisplayMode mode{};
+  int rate = 60;
+  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate >= 30) rate = mode.refresh_rate;
+  return std::max(1, 1000 / rate);
+}
+
+bool Session::Visible() const {
+  return !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
+}
+
+void Session::SetTitle(const std::string& title) {
+  if (title == title_) return;
+  title_ = title;
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void Session::UpdateTitle(std::uint64_t now) {
+  std::string title = kTitle;
+  if (backend_.ShowingEnd()) title += ": press a key to close";
+  if (now < messageUntil_) title += ": " + message_;
+  SetTitle(title);
+}
+
+void Session::LogFirstFrame() {
+  // For measurements: when the first frame was shown, on the clock a script can read too.
+  if (!std::getenv("MORVETH_FRAME_LOG")) return;
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  std::fprintf(stderr, "morveth: first frame shown at monotonic %lld.%06ld\n", static_cast<long long>(t.tv_sec),
+               t.tv_nsec / 1000);
+}
+
+void Session::Present(bool force) {
+  const std::uint64_t now = Now();
+  Rect dirty;
+  const bool changed = picture_.Update(BlinkAt(now), dirty);
+  SDL_Texture* texture = picture_.Mode() == VideoMode::Text ? textTexture_ : graphicsTexture_;
+  if (changed) {
+    const SDL_Rect area{dirty.x, dirty.y, dirty.w, dirty.h};
+    const std::uint32_t* first = picture_.Pixels() + static_cast<std::size_t>(dirty.y) * picture_.Width() + dirty.x;
+    Check(SDL_UpdateTexture(texture, &area, first, picture_.Pitch()), "SDL_UpdateTexture");
+  }
+  if (!changed && !force) return;
+  int outputWidth = 0, outputHeight = 0;
+  Check(SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight), "SDL_GetRendererOutputSize");
+  const Rect place = PictureRect(outputWidth, outputHeight, picture_.Width(), picture_.Height(), options_.keepAspect);
+  const SDL_Rect target{place.x, place.y, place.w, place.h};
+  Check(SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255), "SDL_SetRenderDrawColor");
+  Check(SDL_RenderClear(renderer_), "SDL_RenderClear");
+  Check(SDL_RenderCopy(renderer_, texture, nullptr, &target), "SDL_RenderCopy");
+  SDL_RenderPresent(renderer_);
+  lastFrame_ = now;
+  needPresent_ = false;
+  if (!presentedOnce_) {
+    presentedOnce_ = true;
+    LogFirstFrame();
+  }
+}
+
+void Session::ToggleFullscreen() {
+  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    Warn(std::string("cannot change to or from full screen: ") + SDL_GetError());
+  }
+  needPresent_ = true;
+}
+
+void Session::TakeScreenshot() {
+  try {
+    message_ = "saved " + SaveScreenshot().string();
+  } catch (const std::exception& e) {
+    message_ = std::string("screenshot failed: ") + e.what();
+    Warn(message_);
+  }
+  messageUntil_ = Now() + kTitleMessageMs;
+}
+
+void Session::Dispatch(const std::vector<KeyboardTranslator::Output>& outputs) {
+  for (const auto& out : outputs) {
+    switch (out.action) {
+      case KeyPress::Action::Codes:
+        backend_.PushKeyCodes(out.codes, out.repeat);
+        break;
+      case KeyPress::Action::Break:
+        backend_.PushBreak();
+        break;
+      case KeyPress::Action::ToggleFullscreen:
+        ToggleFullscreen();
+        break;
+      case KeyPress::Action::Screenshot:
+        TakeScreenshot();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void Session::HandleKey(const SDL_KeyboardEvent& key) {
+  const SDL_Keysym& k = key.keysym;
+  if (key.type == SDL_KEYUP) {
+    Dispatch(keyboard_.KeyUp(k.sym));
+    return;
+  }
+  const KeyPress::Action action = TranslateKey(k.sym, k.scancode, k.mod).action;
+  const bool modifier = (k.scancode >= SDL_SCANCODE_LCTRL && k.scancode <= SDL_SCANCODE_RGUI) ||
+                        k.scancode == SDL_SCANCODE_CAPSLOCK || k.scancode == SDL_SCANCODE_NUMLOCKCLEAR;
+  if (!key.repeat && !modifier && action != KeyPress::Action::Screenshot &&
+      action != KeyPress::Action::ToggleFullscreen) {
+    backend_.NoteKeyPress();
+  }
+  Dispatch(keyboard_.KeyDown(k.sym, k.scancode, k.mod, key.repeat != 0));
+}
+
+void Session::HandleEvent(const SDL_Event& event) {
+  if (event.type == wakeEvent_) {
+    wakeQueued_.store(false);
+    return;
+  }
+  switch (event.type) {
+    case SDL_QUIT:
+      closing_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          closing_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          needPresent_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      picture_ = Picture();  // the textures lost their pixels: make all of them again
+      needPresent_ = true;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      HandleKey(event.key);
+      break;
+    case SDL_TEXTINPUT:
+      Dispatch(keyboard_.TextInput(event.text.text));
+      break;
+    default:
+      break;
+  }
+}
+
+void Session::EndAfterClose() {
+  // The program's thread cannot be stopped in the middle of a drawing: end the process.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(kWindowClosedExitCode);
+}
+
+int Session::Run(void (*body)()) {
+  InstallBackend(&backend_);
+  program_ = std::thread([this, body] { backend_.Finish(RunProgram(body)); });
+  const int framePeriod = FramePeriodMs();
+  std::uint64_t nextLook = 0;  // while the program works: when to look at video memory again
+  int exitCode = 0;
+  for (;;) {
+    // How long nothing needs doing.
+    const std::uint64_t now = Now();
+    const bool visible = Visible();
+    std::uint64_t until = kNever;
+    if (needPresent_) until = now;
+    if (visible && !backend_.ProgramWaiting()) until = std::min(until, nextLook);
+    if (visible && picture_.Blinks()) until = std::min(until, NextBlinkChange(now));
+    if (messageUntil_ > now) until = std::min(until, messageUntil_);
+    until = std::min(until, speaker_.NextWork());
+    const int timeout = until <= now ? 0 : static_cast<int>(std::min<std::uint64_t>(until - now, kLongestWaitMs));
+
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout)) {
+      HandleEvent(event);
+      while (SDL_PollEvent(&event)) HandleEvent(event);
+    }
+    Dispatch(keyboard_.EndOfEvents());
+
+    if (closing_) {
+      backend_.RequestClose();
+      if (!backend_.WaitUntilFinished(kCloseGrace, exitCode)) EndAfterClose();
+      break;
+    }
+    if (backend_.Finished(exitCode)) break;
+
+    const std::uint64_t later = Now();
+    if (const std::uint32_t bells = backend_.BellRequests(); bells != bellsSeen_) {
+      bellsSeen_ = bells;
+      speaker_.Beep(later);
+    }
+    speaker_.Tick(later);
+    UpdateTitle(later);
+    // While the program waits its screen is still, so a look costs one comparison; while it
+    // works, look at the display's rate.
+    const bool working = !backend_.ProgramWaiting();
+    if (needPresent_ || (Visible() && (!working || later >= nextLook))) {
+      Present(needPresent_);
+      if (working) nextLook = later + framePeriod;
+    }
+  }
+  program_.join();
+  InstallBackend(nullptr);
+  return exitCode;
+}
+
+}  // namespace
+
+}  // namespace window
+
+int RunWindowed(const WindowOptions& options, void (*body)()) {
+  window::Session session(options);
+  try {
+    session.Open();
+  } catch (const window::SdlFailure& failure) {
+    std::fprintf(stderr, "morveth: cannot open a window: %s; use --headless\n", failure.what.c_str());
+    return window::kNoDisplayExitCode;
+  }
+  try {
+    return session.Run(body);
+  } catch (const window::SdlFailure& failure) {
+    // The window broke down while the program ran; its thread cannot be stopped, so end here.
+    std::fprintf(stderr, "morveth: the window failed: %s\n", failure.what.c_str());
+    std::fflush(stderr);
+    _exit(70);
+  }
+}
+
+}  // namespace platform
