@@ -1,6 +1,7 @@
 #include "platform/screen_image.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -107,7 +108,8 @@ bool EncodePng(FILE* out, const RgbImage& image) {
 }  // namespace
 
 void WritePng(const std::filesystem::path& path, const RgbImage& image) {
-  const std::filesystem::path partial = path.string() + ".part";
+  // Written under another name first, so a reader never sees half a picture.
+  const std::filesystem::path partial = path.string() + ".part" + std::to_string(::getpid());
   FILE* out = std::fopen(partial.c_str(), "wb");
   if (!out) throw std::runtime_error("cannot write " + path.string());
   const bool written = EncodePng(out, image);

@@ -41,9 +41,11 @@ int RunHeadless(std::string_view script, void (*body)(), const std::filesystem::
     ADD_FAILURE() << error.message;
     return -1;
   }
+  static TempDir processSnapshots;
   platform::ResetVideoHardware();
   ResetConsole();
-  auto backend = platform::MakeHeadlessBackend(std::move(items), snapshotDirectory);
+  auto backend = platform::MakeHeadlessBackend(std::move(items),
+                                               snapshotDirectory.empty() ? processSnapshots.path() : snapshotDirectory);
   platform::InstallBackend(backend.get());
   const int code = platform::RunProgram(body);
   platform::InstallBackend(nullptr);

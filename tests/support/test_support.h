@@ -25,8 +25,9 @@ class TempDir {
 
 // Runs `body` in this process under the headless backend typing `script`, with the video
 // hardware and console as at power-on, and returns the exit code. Snapshots go to
-// `snapshotDirectory`. A script that does not parse fails the test.
-int RunHeadless(std::string_view script, void (*body)(), const std::filesystem::path& snapshotDirectory = ".");
+// `snapshotDirectory` (by default a temporary folder of this test process). A script that does
+// not parse fails the test.
+int RunHeadless(std::string_view script, void (*body)(), const std::filesystem::path& snapshotDirectory = {});
 
 struct ProcessResult {
   int exitCode = -1;  // -1: killed (by a signal or the time limit)
