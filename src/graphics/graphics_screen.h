@@ -1,0 +1,23 @@
+// The 320x200 screen with 256 colours, and the one way pixels get onto it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+extern std::int16_t ScreenWidth;   // 320 once the graphics screen has opened
+extern std::int16_t ScreenHeight;  // 200 likewise; nothing reads it
+// Offset of each row in video memory, so a pixel costs no multiplication.
+extern std::uint16_t RowOffsetTable[200];
+
+// Graphics mode, memory cleared to index 0, the ramp palette in the table and the DAC.
+void OpenGraphicsScreen();
+// Back to the 80x25 text screen with its standard colours.
+void CloseGraphicsScreen();
+
+// Every pixel of every picture passes here. Coordinates are unsigned, so a negative one from
+// a caller arrives as 32768 or more and is clipped with the rest; the bounds are fixed.
+inline void PlotPixel(std::uint16_t x, std::uint16_t y, std::uint8_t colour) {
+  if (x <= 319 && y <= 199) platform::PokeByte(platform::video.vga[std::size_t{RowOffsetTable[y]} + x], colour);
+}

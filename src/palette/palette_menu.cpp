@@ -1,0 +1,41 @@
+#include "palette/palette_menu.h"
+
+#include "palette/palette_table.h"
+#include "platform/console.h"
+
+namespace {
+
+// One step before the first test, so a key already waiting still turns the palette once. The
+// key that stops the cycle is left waiting: it is the menu's next command.
+void CyclePalette(void (*rotate)(PaletteColours&)) {
+  do {
+    rotate(PaletteTable);
+    Pause(100);
+  } while (!KeyWaiting());
+}
+
+void LoadPreset(void (*preset)(PaletteColours&)) {
+  ClearPalette(PaletteTable);
+  preset(PaletteTable);
+  UploadPalette(PaletteTable);
+}
+
+}  // namespace
+
+void PaletteMenu() {
+  // The keyboard buffer is not emptied: keys typed while the picture was drawn come first.
+  for (;;) {
+    int key = GetKey();
+    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+    switch (key) {
+      case 'S': CyclePalette(RotatePaletteDown); break;
+      case 'R': CyclePalette(RotatePaletteUp); break;
+      case '1': LoadPreset(SetRampPalette); break;
+      case '2': LoadPreset(SetBandPalette); break;
+      case '3': LoadPreset(SetInterleavedRampPalette); break;
+      case '4': LoadPreset(SetInterleavedBandPalette); break;
+      case 'X': return;
+      default: break;
+    }
+  }
+}

@@ -1,0 +1,84 @@
+#include "graphics/graphics_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "palette/palette_table.h"
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+namespace {
+
+int CountNonZero() {
+  int n = 0;
+  for (std::uint8_t b : platform::video.vga) n += b != 0;
+  return n;
+}
+
+class GraphicsScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ResetVideoHardware();
+    OpenGraphicsScreen();
+  }
+};
+
+TEST_F(GraphicsScreenTest, OpensBlackWithTheRampPaletteWhateverCameBefore) {
+  for (auto& b : platform::video.vga) b = 0x5A;
+  ClearPalette(PaletteTable);
+  SetInterleavedBandPalette(PaletteTable);
+  UploadPalette(PaletteTable);
+
+  OpenGraphicsScreen();
+
+  EXPECT_EQ(platform::video.mode.load(), platform::VideoMode::Graphics);
+  EXPECT_EQ(CountNonZero(), 0);
+  PaletteColours ramp{};
+  SetRampPalette(ramp);
+  EXPECT_EQ(std::memcmp(PaletteTable.data(), ramp.data(), sizeof ramp), 0);
+  EXPECT_EQ(std::memcmp(platform::video.dac, ramp.data(), sizeof ramp), 0);  // ramp levels are all below 64
+  EXPECT_EQ(ScreenWidth, 320);
+  EXPECT_EQ(ScreenHeight, 200);
+  for (int r = 0; r < 200; ++r) ASSERT_EQ(RowOffsetTable[r], r * 320) << "row " << r;
+}
+
+TEST_F(GraphicsScreenTest, CloseReturnsToText) {
+  CloseGraphicsScreen();
+  EXPECT_EQ(platform::video.mode.load(), platform::VideoMode::Text);
+}
+
+struct PlotCase {
+  const char* what;
+  int x;  // as the caller holds it; PlotPixel receives the low 16 bits
+  int y;
+  std::optional<int> offset;  // the byte written, if any
+};
+
+TEST_F(GraphicsScreenTest, PlotPixelWritesInsideAndClipsOutside) {
+  const PlotCase cases[] = {
+      {"top left", 0, 0, 0},
+      {"second row", 5, 1, 325},
+      {"last byte", 319, 199, 63999},
+      {"right of the screen", 320, 0, std::nullopt},
+      {"below the screen", 0, 200, std::nullopt},
+      {"x of -1", -1, 0, std::nullopt},
+      {"y of -1", 0, -1, std::nullopt},
+      {"x of -32768", -32768, 10, std::nullopt},
+  };
+  for (const PlotCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto& b : platform::video.vga) b = 0;
+    PlotPixel(static_cast<std::uint16_t>(c.x), static_cast<std::uint16_t>(c.y), 0xC3);
+    if (c.offset) {
+      EXPECT_EQ(platform::video.vga[*c.offset], 0xC3);
+      EXPECT_EQ(CountNonZero(), 1);
+    } else {
+      EXPECT_EQ(CountNonZero(), 0);
+    }
+  }
+}
+
+}  // namespace
