@@ -60,7 +60,7 @@ const MenuCase kMenuCases[] = {
     {"S then 2 loads the band preset at once", "S<wait 250><snap mid>2X", false,
      Expected{SetRampPalette, 3}, {SetBandPalette, 0}, 0},
     {"R then X leaves in one key press", "R<wait 250>X", false, std::nullopt, {SetRampPalette, -3}, 0},
-    {"a key typed as a step ends stops that step", "S<wait 1000>X", false, std::nullopt, {SetRampPalette, 10}, 0},
+    {"a key arriving as a pause ends stops the cycle there", "S<wait 1000>X", false, std::nullopt, {SetRampPalette, 10}, 0},
     {"cycling goes on past a snapshot", "S<wait 1000><snap mid><wait 50>X", false,
      Expected{SetRampPalette, 10}, {SetRampPalette, 11}, 0},
     {"lower case s and x", "s<wait 450>x", false, std::nullopt, {SetRampPalette, 5}, 0},
