@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <limits>
 #include <optional>
 #include <string>
@@ -20,7 +22,9 @@
 #include "platform/window/bell.h"
 #include "platform/window/keyboard.h"
 #include "platform/window/picture.h"
+#include "platform/window/presenter.h"
 #include "platform/window/screenshot.h"
+#include "platform/window/sdl_check.h"
 #include "platform/window/window_backend.h"
 
 namespace platform {
@@ -38,20 +42,6 @@ constexpr std::uint64_t kTitleMessageMs = 2000;
 constexpr auto kCloseGrace = std::chrono::milliseconds(50);
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 constexpr int kLongestWaitMs = 10000;
-
-struct SdlFailure {
-  std::string what;
-};
-
-// Every SDL call that can fail goes through one of these.
-void Check(int result, const char* call) {
-  if (result < 0) throw SdlFailure{std::string(call) + ": " + SDL_GetError()};
-}
-template <typename T>
-T* Check(T* result, const char* call) {
-  if (!result) throw SdlFailure{std::string(call) + ": " + SDL_GetError()};
-  return result;
-}
 
 // A warning that does not stop the run (the window works on without what failed).
 void Warn(const std::string& what) { std::fprintf(stderr, "morveth: %s\n", what.c_str()); }
@@ -80,6 +70,7 @@ class Session {
   void Present(bool force);
   [[noreturn]] void EndAfterClose();
   int StartingScale() const;
+  std::unique_ptr<Presenter> MakePresenter();
   int FramePeriodMs() const;
   bool Visible() const;
   void LogFirstFrame();
@@ -91,9 +82,7 @@ class Session {
   Speaker speaker_;
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* textTexture_ = nullptr;
-  SDL_Texture* graphicsTexture_ = nullptr;
+  std::unique_ptr<Presenter> presenter_;
   bool videoStarted_ = false;
   Uint32 wakeEvent_ = 0;
   std::atomic<bool> wakeQueued_{false};
@@ -101,7 +90,6 @@ class Session {
   std::thread program_;
   bool needPresent_ = true;
   bool presentedOnce_ = false;
-  std::uint64_t lastFrame_ = 0;
   std::uint32_t bellsSeen_ = 0;
   std::string title_;
   std::string message_;  // shown after the title until messageUntil_
@@ -110,9 +98,7 @@ class Session {
 };
 
 Session::~Session() {
-  if (textTexture_) SDL_DestroyTexture(textTexture_);
-  if (graphicsTexture_) SDL_DestroyTexture(graphicsTexture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
+  presenter_.reset();
   if (window_) SDL_DestroyWindow(window_);
   if (videoStarted_) SDL_Quit();
 }
@@ -150,25 +136,32 @@ void Session::Open() {
   const int scale = StartingScale();
   const int width = kVgaWidth * scale;
   const int height = (options_.keepAspect ? 240 : kVgaHeight) * scale;
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   title_ = kTitle;
   window_ = Check(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags),
                   "SDL_CreateWindow");
   SDL_SetWindowMinimumSize(window_, kVgaWidth / 2, kVgaHeight / 2);
-
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  Check(renderer_, "SDL_CreateRenderer");
-  textTexture_ = Check(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         kTextColumns * Picture::kCellWidth, kTextRows * Picture::kCellHeight),
-                       "SDL_CreateTexture");
-  graphicsTexture_ = Check(
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kVgaWidth, kVgaHeight),
-      "SDL_CreateTexture");
-  Check(SDL_SetTextureScaleMode(textTexture_, SDL_ScaleModeNearest), "SDL_SetTextureScaleMode");
-  Check(SDL_SetTextureScaleMode(graphicsTexture_, SDL_ScaleModeNearest), "SDL_SetTextureScaleMode");
+  presenter_ = MakePresenter();
+  SDL_ShowWindow(window_);
   SDL_StartTextInput();
+}
+
+std::unique_ptr<Presenter> Session::MakePresenter() {
+  // MORVETH_PRESENT=texture or =surface chooses; otherwise the texture where a graphics
+  // processor renders it.
+  const char* chosen = std::getenv("MORVETH_PRESENT");
+  const char* driver = std::getenv("SDL_RENDER_DRIVER");
+  bool texture = chosen && *chosen ? std::strcmp(chosen, "texture") == 0
+                                   : !(driver && std::strcmp(driver, "software") == 0) && HasHardwareRendering(window_);
+  if (texture) {
+    try {
+      return MakeTexturePresenter(window_, options_.keepAspect);
+    } catch (const SdlFailure&) {
+      // No renderer after all: the surface still works.
+    }
+  }
+  return MakeSurfacePresenter(window_, options_.keepAspect);
 }
 
 int Session::FramePeriodMs() const {
@@ -205,25 +198,10 @@ void Session::LogFirstFrame() {
 }
 
 void Session::Present(bool force) {
-  const std::uint64_t now = Now();
   Rect dirty;
-  const bool changed = picture_.Update(BlinkAt(now), dirty);
-  SDL_Texture* texture = picture_.Mode() == VideoMode::Text ? textTexture_ : graphicsTexture_;
-  if (changed) {
-    const SDL_Rect area{dirty.x, dirty.y, dirty.w, dirty.h};
-    const std::uint32_t* first = picture_.Pixels() + static_cast<std::size_t>(dirty.y) * picture_.Width() + dirty.x;
-    Check(SDL_UpdateTexture(texture, &area, first, picture_.Pitch()), "SDL_UpdateTexture");
-  }
-  if (!changed && !force) return;
-  int outputWidth = 0, outputHeight = 0;
-  Check(SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight), "SDL_GetRendererOutputSize");
-  const Rect place = PictureRect(outputWidth, outputHeight, picture_.Width(), picture_.Height(), options_.keepAspect);
-  const SDL_Rect target{place.x, place.y, place.w, place.h};
-  Check(SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255), "SDL_SetRenderDrawColor");
-  Check(SDL_RenderClear(renderer_), "SDL_RenderClear");
-  Check(SDL_RenderCopy(renderer_, texture, nullptr, &target), "SDL_RenderCopy");
-  SDL_RenderPresent(renderer_);
-  lastFrame_ = now;
+  if (!picture_.Update(BlinkAt(Now()), dirty)) dirty = {};
+  if (dirty.Empty() && !force) return;
+  presenter_->Show(picture_, dirty, force);
   needPresent_ = false;
   if (!presentedOnce_) {
     presentedOnce_ = true;
