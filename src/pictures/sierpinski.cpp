@@ -31,27 +31,54 @@ std::int16_t Corner(std::int16_t radius, int degrees, Angle f) {
 
 }  // namespace
 
+namespace {
+
+// Level 0: the outline A-B, B-C, C-A in the low byte of TriangleColour.
+inline void DrawTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t x3,
+                         std::int16_t y3) {
+  const std::uint8_t colour = static_cast<std::uint8_t>(TriangleColour);
+  const std::int16_t ax = ScreenX(x1), ay = ScreenY(y1);
+  const std::int16_t bx = ScreenX(x2), by = ScreenY(y2);
+  const std::int16_t cx = ScreenX(x3), cy = ScreenY(y3);
+  DrawLine(ax, ay, bx, by, colour);
+  DrawLine(bx, by, cx, cy, colour);
+  DrawLine(cx, cy, ax, ay, colour);
+}
+
+// Levels 0 to kDeepestTriangleLevel. The last level is drawn in place rather than by three
+// more calls: most triangles of a deep level are a few pixels, and a call would cost as much.
+void Subdivide(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t x3, std::int16_t y3,
+               std::int16_t level) {
+  if (level == 0) {
+    DrawTriangle(x1, y1, x2, y2, x3, y3);
+    return;
+  }
+  // mid(B, A) is mid(A, B): the 16-bit sum does not depend on the order.
+  const std::int16_t mx12 = Mid(x1, x2), my12 = Mid(y1, y2);
+  const std::int16_t mx13 = Mid(x1, x3), my13 = Mid(y1, y3);
+  const std::int16_t mx23 = Mid(x2, x3), my23 = Mid(y2, y3);
+  if (level == 1) {
+    DrawTriangle(x1, y1, mx12, my12, mx13, my13);
+    DrawTriangle(x2, y2, mx23, my23, mx12, my12);
+    DrawTriangle(x3, y3, mx13, my13, mx23, my23);
+  } else {
+    const std::int16_t down = Wrap16(level - 1);
+    Subdivide(x1, y1, mx12, my12, mx13, my13, down);
+    Subdivide(x2, y2, mx23, my23, mx12, my12, down);
+    Subdivide(x3, y3, mx13, my13, mx23, my23, down);
+  }
+  TriangleColour = static_cast<std::uint16_t>(level * 36 + 35);
+}
+
+}  // namespace
+
 void SubdivideTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t x3,
                        std::int16_t y3, std::int16_t level) {
   // Checked before descending, so the stop comes before anything is drawn.
-  if (level < 0 || level > kDeepestTriangleLevel) [[unlikely]] {
+  if (level < 0 || level > kDeepestTriangleLevel) {
     platform::RunTimeError(platform::kStackOverflow);
   }
-  if (level == 0) {
-    const std::uint8_t colour = static_cast<std::uint8_t>(TriangleColour);
-    const std::int16_t ax = ScreenX(x1), ay = ScreenY(y1);
-    const std::int16_t bx = ScreenX(x2), by = ScreenY(y2);
-    const std::int16_t cx = ScreenX(x3), cy = ScreenY(y3);
-    DrawLine(ax, ay, bx, by, colour);
-    DrawLine(bx, by, cx, cy, colour);
-    DrawLine(cx, cy, ax, ay, colour);
-    return;
-  }
-  const std::int16_t down = Wrap16(level - 1);
-  SubdivideTriangle(x1, y1, Mid(x1, x2), Mid(y1, y2), Mid(x1, x3), Mid(y1, y3), down);
-  SubdivideTriangle(x2, y2, Mid(x2, x3), Mid(y2, y3), Mid(x2, x1), Mid(y2, y1), down);
-  SubdivideTriangle(x3, y3, Mid(x3, x1), Mid(y3, y1), Mid(x3, x2), Mid(y3, y2), down);
-  TriangleColour = static_cast<std::uint16_t>(level * 36 + 35);
+  Subdivide(x1, y1, x2, y2, x3, y3, level);
 }
 
 void SierpinskiTriangle() {

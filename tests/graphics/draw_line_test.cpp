@@ -44,6 +44,10 @@ const std::vector<LineCase> kLines = {
     {"shallow, backward", 4, 2, 0, 0, {{4, 2}, {3, 2}, {2, 1}, {1, 1}, {0, 0}}},
     {"diagonal is drawn along y", 0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
     {"diagonal, backward", 3, 3, 0, 0, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+    // The error starts at 1 div 2 = 0 and never exceeds 1: the minor step never comes, so the
+    // last pixel is not the end point.
+    {"unit diagonal stops short of its end", 0, 0, 1, 1, {{0, 0}, {0, 1}}},
+    {"unit diagonal, backward", 1, 1, 0, 0, {{1, 1}, {1, 0}}},
     {"steep, forward", 0, 0, 2, 4, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}}},
     {"steep, backward", 2, 4, 0, 0, {{2, 4}, {2, 3}, {1, 2}, {1, 1}, {0, 0}}},
     {"horizontal, leftward", 7, 5, 3, 5, {{3, 5}, {4, 5}, {5, 5}, {6, 5}, {7, 5}}},

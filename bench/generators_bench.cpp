@@ -1,0 +1,92 @@
+// The two computed pictures: the whole bifurcation sweep, and the Sierpinski triangle at
+// levels 6, 9 and 12 against a plain PlotPixel loop, per pixel written.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "graphics/graphics_screen.h"
+#include "pictures/bifurcation.h"
+#include "pictures/sierpinski.h"
+#include "platform/platform.h"
+
+namespace {
+
+void PlotThroughPlotPixel(std::uint16_t x, std::uint16_t y, std::uint8_t colour) { PlotPixel(x, y, colour); }
+
+// As BifurcationDiagram sweeps, without the key wait.
+void BM_BifurcationSweep(benchmark::State& state) {
+  OpenGraphicsScreen();
+  for (auto _ : state) {
+    BifurcationState<double> v{};
+    SweepBifurcation<SixByteValueArithmetic>(
+        v, [](std::uint16_t x, std::uint16_t y, std::uint8_t colour) { PlotPixel(x, y, colour); });
+    benchmark::DoNotOptimize(v);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 54000);
+}
+BENCHMARK(BM_BifurcationSweep)->Unit(benchmark::kMillisecond);
+
+// The same sweep packing and unpacking the six bytes at every store and load.
+void BM_BifurcationSweepThroughTheBytes(benchmark::State& state) {
+  OpenGraphicsScreen();
+  for (auto _ : state) {
+    BifurcationState<SixByteReal> v{};
+    SweepBifurcation<SixByteArithmetic>(v, PlotThroughPlotPixel);
+    benchmark::DoNotOptimize(v);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 54000);
+}
+BENCHMARK(BM_BifurcationSweepThroughTheBytes)->Unit(benchmark::kMillisecond);
+
+// The pixels the triangle writes: every line lights max(|dx|, |dy|) + 1 of them.
+struct Corner {
+  int x, y;
+};
+std::int16_t Mid(int p, int q) { return static_cast<std::int16_t>(static_cast<std::int16_t>(p + q) / 2); }
+std::int64_t LinePixels(Corner a, Corner b) { return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)) + 1; }
+std::int64_t TrianglePixels(Corner a, Corner b, Corner c, int level) {
+  if (level == 0) return LinePixels(a, b) + LinePixels(b, c) + LinePixels(c, a);
+  return TrianglePixels(a, {Mid(a.x, b.x), Mid(a.y, b.y)}, {Mid(a.x, c.x), Mid(a.y, c.y)}, level - 1) +
+         TrianglePixels(b, {Mid(b.x, c.x), Mid(b.y, c.y)}, {Mid(b.x, a.x), Mid(b.y, a.y)}, level - 1) +
+         TrianglePixels(c, {Mid(c.x, a.x), Mid(c.y, a.y)}, {Mid(c.x, b.x), Mid(c.y, b.y)}, level - 1);
+}
+
+void BM_SierpinskiTriangle(benchmark::State& state) {
+  const auto level = static_cast<std::int16_t>(state.range(0));
+  OpenGraphicsScreen();
+  for (auto _ : state) {
+    TriangleColour = 155;
+    SubdivideTriangle(160, 0, -80, 87, -80, -87, level);
+    benchmark::ClobberMemory();
+  }
+  const std::int64_t pixels = TrianglePixels({160, 0}, {-80, 87}, {-80, -87}, level);
+  state.counters["pixels"] = static_cast<double>(pixels);
+  state.SetItemsProcessed(state.iterations() * pixels);
+}
+BENCHMARK(BM_SierpinskiTriangle)->Arg(6)->Arg(9)->Arg(12)->Unit(benchmark::kMicrosecond);
+
+// A plain PlotPixel loop over the whole screen, the bounds hidden from the optimiser: the
+// cost of one pixel with nothing around it.
+void BM_PlainPlotPixelLoop(benchmark::State& state) {
+  OpenGraphicsScreen();
+  std::uint16_t width = 320;
+  std::uint16_t height = 200;
+  benchmark::DoNotOptimize(width);
+  benchmark::DoNotOptimize(height);
+  std::uint8_t colour = 0;
+  for (auto _ : state) {
+    for (std::uint16_t y = 0; y < height; ++y) {
+      for (std::uint16_t x = 0; x < width; ++x) PlotPixel(x, y, colour);
+    }
+    ++colour;
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * platform::kVgaBytes);
+}
+BENCHMARK(BM_PlainPlotPixelLoop)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
