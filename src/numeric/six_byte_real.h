@@ -30,6 +30,9 @@ static_assert(std::numeric_limits<long double>::digits == 64 &&
                   std::numeric_limits<long double>::radix == 2,
               "MORVETH needs long double to be the x87 80-bit extended format (x86 or x86-64 "
               "with GCC or Clang); the pictures' six-byte real arithmetic depends on it");
+#if defined(__FAST_MATH__)
+#error "MORVETH's reals need every step rounded as written: build without -ffast-math"
+#endif
 
 // An extended value: the type of every right-hand side between two stores.
 using Extended = long double;
