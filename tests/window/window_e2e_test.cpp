@@ -1,0 +1,297 @@
+// The program in a real window on a virtual X server (Xvfb): keys typed with xdotool, the
+// PrintScreen screenshot compared with the headless snapshot of the same keys, the window
+// closed as a window manager closes it, and the exit codes. Skipped where Xvfb or xdotool is
+// missing or no X server starts.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+#include "x11_close.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::optional<std::string> FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string rest = path ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= rest.size();) {
+    const std::size_t end = std::min(rest.find(':', start), rest.size());
+    const fs::path candidate = fs::path(rest.substr(start, end - start)) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// A child process with its own environment additions, output to files.
+class Child {
+ public:
+  Child(const std::string& binary, const std::vector<std::string>& arguments, const fs::path& directory,
+        const std::vector<std::pair<std::string, std::string>>& environment, const fs::path& output) {
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+      const int in = open("/dev/null", O_RDONLY);
+      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || chdir(directory.c_str()) != 0) {
+        _exit(127);
+      }
+      execv(binary.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  ~Child() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid() const { return pid_; }
+
+  // The exit code, or nullopt when it has not ended within `limit` (or died of a signal: -1).
+  std::optional<int> Wait(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool exited_ = false;
+};
+
+// Xvfb on a display number of its own choosing.
+class XServer {
+ public:
+  static std::unique_ptr<XServer> Start(std::string& why) {
+    const auto xvfb = FindProgram("Xvfb");
+    if (!xvfb) {
+      why = "Xvfb is not installed (Debian package xvfb)";
+      return nullptr;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) {
+      why = "no pipe";
+      return nullptr;
+    }
+    auto server = std::unique_ptr<XServer>(new XServer);
+    server->pid_ = fork();
+    if (server->pid_ == 0) {
+      close(fds[0]);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execl(xvfb->c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&wait, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+      why = "Xvfb did not start";
+      return nullptr;
+    }
+    server->display_ = ":" + number;
+    return server;
+  }
+  ~XServer() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  XServer() = default;
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+class WindowRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    const auto xdotool = FindProgram("xdotool");
+    if (!xdotool) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool): no real-window test";
+    xdotool_ = *xdotool;
+    server_ = XServer::Start(why);
+    if (!server_) GTEST_SKIP() << "no X server for the real-window test: " << why;
+  }
+
+  // Starts the program in a window, in `directory` (the pictures' folder by default).
+  void Launch(const fs::path& directory = MORVETH_DATA_DIR) {
+    morveth_ = std::make_unique<Child>(
+        MORVETH_BINARY, std::vector<std::string>{}, directory,
+        std::vector<std::pair<std::string, std::string>>{{"DISPLAY", server_->display()},
+                                                         {"XDG_PICTURES_DIR", pictures_.path().string()}},
+        output_ / "morveth.out");
+    // The window appears when SDL has opened it.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (window_.empty() && std::chrono::steady_clock::now() < deadline) {
+      const auto found = XDoTool({"search", "--name", "^MORVETH"});
+      if (found.exitCode == 0 && !found.out.empty()) window_ = found.out.substr(0, found.out.find('\n'));
+      if (window_.empty()) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(window_.empty()) << "no window appeared: " << Output();
+    XDoTool({"windowfocus", "--sync", window_});
+  }
+
+  test::ProcessResult XDoTool(const std::vector<std::string>& arguments) {
+    setenv("DISPLAY", server_->display().c_str(), 1);
+    return test::RunProcess(xdotool_, arguments, output_.path(), 30);
+  }
+  void Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> arguments{"key", "--delay", "60"};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    ASSERT_EQ(XDoTool(arguments).exitCode, 0);
+  }
+
+  // The headless run's last snapshot for the same keys.
+  std::string HeadlessPicture(const std::string& script, const fs::path& directory = MORVETH_DATA_DIR) {
+    test::TempDir snapshots;
+    test::RunMorveth({"--headless", "--keys", script, "--snapshots", snapshots.path().string()}, directory);
+    return test::ReadFile(snapshots / "exit.png");
+  }
+
+  // PrintScreen until the screenshot is the expected picture (the program may still be
+  // drawing), or a generous time has passed. Returns whether it became that picture.
+  bool ScreenshotBecomes(const std::string& expected) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const int before = CountScreenshots();
+      Keys({"Print"});
+      const auto saved = std::chrono::steady_clock::now() + 5s;
+      while (CountScreenshots() == before && std::chrono::steady_clock::now() < saved) std::this_thread::sleep_for(20ms);
+      for (const auto& entry : fs::directory_iterator(pictures_.path())) {
+        if (entry.path().extension() != ".png") continue;
+        const std::string shot = test::ReadFile(entry.path());
+        fs::remove(entry.path());
+        if (shot == expected) return true;
+      }
+      std::this_thread::sleep_for(200ms);
+    }
+    return false;
+  }
+  int CountScreenshots() {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(pictures_.path())) n += entry.path().extension() == ".png";
+    return n;
+  }
+
+  // The window manager's close: WM_DELETE_WINDOW to the window.
+  void CloseWindow() { ASSERT_TRUE(test::SendCloseRequest(server_->display(), std::stoul(window_))); }
+
+  int ExitCode() {
+    const auto code = morveth_->Wait(60s);
+    EXPECT_TRUE(code.has_value()) << "the program did not end";
+    return code.value_or(-2);
+  }
+  std::string Output() { return test::ReadFile(output_ / "morveth.out"); }
+
+  std::unique_ptr<XServer> server_;
+  std::string xdotool_;
+  test::TempDir pictures_, output_;
+  std::unique_ptr<Child> morveth_;
+  std::string window_;
+};
+
+TEST_F(WindowRun, ShowsWhatTheSnapshotsShowAndEndsWith255WhenClosed) {
+  const std::string menu = HeadlessPicture("<Enter>");
+  const std::string picture = HeadlessPicture("<Enter>ma");
+  const std::string bands = HeadlessPicture("<Enter>ma2");
+  ASSERT_NE(picture, bands);
+  Launch();
+  Keys({"Return"});
+  EXPECT_TRUE(ScreenshotBecomes(menu)) << "the main menu";
+  Keys({"m", "a"});
+  EXPECT_TRUE(ScreenshotBecomes(picture)) << "the first Mandelbrot picture";
+  Keys({"2"});
+  EXPECT_TRUE(ScreenshotBecomes(bands)) << "the same in the band palette";
+  CloseWindow();
+  EXPECT_EQ(ExitCode(), 255);
+  EXPECT_EQ(Output(), "");  // nothing on the terminal (nor a sanitizer's report)
+}
+
+TEST_F(WindowRun, ClosingInTheMiddleOfADrawingEndsWith255) {
+  Launch();
+  Keys({"Return", "m", "a"});
+  CloseWindow();
+  EXPECT_EQ(ExitCode(), 255);
+  EXPECT_EQ(Output(), "");
+}
+
+TEST_F(WindowRun, TheFarewellEndsTheRunWith0) {
+  Launch();
+  Keys({"Return", "x"});
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_EQ(Output(), "");
+}
+
+TEST_F(WindowRun, CtrlBreakEndsTheRunWith255) {
+  Launch();
+  Keys({"Return", "ctrl+Pause"});
+  EXPECT_EQ(ExitCode(), 255);
+  EXPECT_EQ(Output(), "");
+}
+
+TEST_F(WindowRun, ARunTimeErrorStaysOnTheScreenUntilAKey) {
+  test::TempDir empty;  // no catalogue to read: error 2
+  const std::string message = HeadlessPicture("<Enter>m", empty.path());
+  Launch(empty.path());
+  Keys({"Return", "m"});
+  EXPECT_TRUE(ScreenshotBecomes(message)) << "the error message";
+  EXPECT_FALSE(morveth_->Wait(0ms).has_value()) << "the window closed before a key was pressed";
+  Keys({"space"});
+  EXPECT_EQ(ExitCode(), 2);
+  EXPECT_NE(Output().find("Runtime error 002 at "), std::string::npos) << Output();
+}
+
+TEST(WindowWithoutDisplay, SaysSoInOneLineAndExits69) {
+  test::TempDir folder;
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  unsetenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const std::string savedWayland = wayland ? wayland : "";
+  unsetenv("WAYLAND_DISPLAY");
+  const test::ProcessResult result = test::RunMorveth({}, folder.path());
+  if (display) setenv("DISPLAY", saved.c_str(), 1);
+  if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+  EXPECT_EQ(result.exitCode, 69);
+  EXPECT_EQ(result.out, "");
+  ASSERT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_EQ(result.err.rfind("morveth: cannot open a window: ", 0), 0u) << result.err;
+  EXPECT_NE(result.err.find("; use --headless\n"), std::string::npos) << result.err;
+}
+
+}  // namespace
