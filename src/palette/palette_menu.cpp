@@ -25,9 +25,7 @@ void LoadPreset(void (*preset)(PaletteColours&)) {
 void PaletteMenu() {
   // The keyboard buffer is not emptied: keys typed while the picture was drawn come first.
   for (;;) {
-    int key = GetKey();
-    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-    switch (key) {
+    switch (FoldToUpperCase(GetKey())) {
       case 'S': CyclePalette(RotatePaletteDown); break;
       case 'R': CyclePalette(RotatePaletteUp); break;
       case '1': LoadPreset(SetRampPalette); break;

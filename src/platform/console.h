@@ -25,6 +25,8 @@ void WriteLine(std::string_view text = {}, const std::source_location& where = s
 // One key code: an extended key gives 0, then its scan code on the next call.
 int GetKey();
 bool KeyWaiting();
+// Keys are compared after folding: "a" to "z" become capitals, every other code stays.
+constexpr int FoldToUpperCase(int code) { return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code; }
 void Pause(int milliseconds);
 
 // A line typed by the user, edited as DOS does, read as an integer token. Lines without a

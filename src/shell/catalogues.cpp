@@ -39,8 +39,6 @@ void ShowCatalogueText(std::string_view name) {
   CloseText(file);
 }
 
-int FoldKey(int code) { return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code; }
-
 // A catalogue shows itself again after a picture, and twice more after an unlisted key, each
 // showing ending with its own X. Rather than calling itself it keeps count of the showings
 // still owed: the screens and the X presses needed are the same, and nothing piles up.
@@ -51,7 +49,7 @@ void RunCatalogue(std::string_view textName, const CatalogueEntry (&table)[N],
   while (showingsOwed > 0) {
     --showingsOwed;
     ShowCatalogueText(textName);
-    const int key = FoldKey(GetKey());
+    const int key = FoldToUpperCase(GetKey());
     if (key == 'X') continue;
     const CatalogueEntry* chosen = nullptr;
     for (const CatalogueEntry& entry : table)

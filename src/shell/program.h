@@ -6,6 +6,3 @@ void StartProgram();
 void TitleScreen();
 void MainMenu();
 [[noreturn]] void FarewellScreen();
-
-// "a" to "z" become capitals; every other code stays as it is.
-constexpr int FoldToUpperCase(int code) { return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code; }

@@ -1,0 +1,16 @@
+#include "platform/floating_point.h"
+
+#include <cfenv>
+
+namespace platform {
+
+void StartFloatingPoint() {
+  std::fesetround(FE_TONEAREST);
+#if defined(__i386__) || defined(__x86_64__)
+  // Precision control 11 (64-bit significands), rounding 00 (nearest), exceptions masked.
+  const unsigned short kExtendedNearest = 0x037F;
+  __asm__ volatile("fldcw %0" : : "m"(kExtendedNearest));
+#endif
+}
+
+}  // namespace platform
