@@ -19,7 +19,17 @@ bool SplitPair(std::string_view text, std::string_view& first, std::string_view&
 std::string Quote(std::string_view text) {
   std::string quoted;
   quoted += '\'';
-  quoted += text;
+  for (const char c : text) {
+    // A control character would break the one-line message (or the terminal): shown as \xNN.
+    if (static_cast<unsigned char>(c) < 32 || c == 127) {
+      constexpr char kHex[] = "0123456789abcdef";
+      quoted += "\\x";
+      quoted += kHex[static_cast<unsigned char>(c) >> 4];
+      quoted += kHex[c & 15];
+    } else {
+      quoted += c;
+    }
+  }
   quoted += '\'';
   return quoted;
 }

@@ -1,0 +1,59 @@
+// What the fuzz targets share: files in memory, the program run in-process, and plain models
+// of the text-file rules to check the real services against.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_script.h"
+
+namespace fuzz {
+
+// The run-time error message goes to standard error on every bad input; the fuzzer's own
+// output and the sanitizers' reports (which write to descriptor 2 directly) are kept.
+void QuietRunTimeMessages();
+
+// Stops the fuzzer with a message: the input broke a property of the program.
+[[noreturn]] void Fail(const std::string& what);
+
+// A file in memory that the text-file services open by its name.
+class MemoryFile {
+ public:
+  MemoryFile();
+  void Write(std::string_view bytes);
+  const std::string& name() const { return name_; }
+
+ private:
+  int descriptor_;
+  std::string name_;
+};
+
+// Inputs that begin with byte 1 and a count k stand for 4096 - k bytes of `pad` and then the
+// rest: the text-file buffer holds 4096 bytes, so this puts what follows across its edge.
+std::string WithBufferEdge(std::string_view input, char pad);
+
+// Runs `body` as the program, with the video hardware and console as at power-on and no
+// backend: for code that reads no keys. Returns the exit code.
+int RunWithoutKeys(void (*body)());
+// The same under the headless backend typing these items, without its exit snapshot.
+int RunWithKeys(std::vector<platform::ScriptItem> keys, void (*body)());
+
+// The text-file rules, written out plainly.
+struct TextModel {
+  std::string_view data;
+  std::size_t position = 0;
+
+  bool EndOfText() const { return position >= data.size() || data[position] == 26; }
+  // The low 16 bits of the next token, or nothing for a token that is not a number.
+  std::optional<std::int16_t> ReadInteger();
+  std::string ReadTextLine(std::size_t maxLength);
+  void EndLine();
+};
+
+// An integer token's value by the rules, independent of the program's conversion.
+std::optional<std::int32_t> ModelTokenValue(std::string_view token);
+
+}  // namespace fuzz
