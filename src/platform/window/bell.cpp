@@ -1,5 +1,7 @@
 #include "platform/window/bell.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -26,6 +28,11 @@ bool Speaker::Open() {
   if (device_ != 0) return true;
   if (unavailable_) return false;
   if (!initialised_) {
+    // Without a sound card only a sound server can play the beep; ALSA would just complain on
+    // standard error.
+    if (!SDL_GetHint(SDL_HINT_AUDIODRIVER) && access("/dev/snd", F_OK) != 0) {
+      SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire,pulseaudio");
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       unavailable_ = true;
       return false;

@@ -193,8 +193,8 @@ void Session::LogFirstFrame() {
   if (!std::getenv("MORVETH_FRAME_LOG")) return;
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
-  std::fprintf(stderr, "morveth: first frame shown at monotonic %lld.%06ld\n", static_cast<long long>(t.tv_sec),
-               t.tv_nsec / 1000);
+  std::fprintf(stderr, "morveth: first frame shown at monotonic %lld.%06ld (%s)\n", static_cast<long long>(t.tv_sec),
+               t.tv_nsec / 1000, presenter_->Name());
 }
 
 void Session::Present(bool force) {
