@@ -3,6 +3,7 @@
 // closed as a window manager closes it, and the exit codes. Skipped where Xvfb or xdotool is
 // missing or no X server starts.
 #include <fcntl.h>
+#include <png.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,8 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/window/picture.h"
 #include "test_support.h"
-#include "x11_close.h"
+#include "x11_window.h"
 
 namespace {
 
@@ -149,16 +151,16 @@ class WindowRun : public testing::Test {
   }
 
   // Starts the program in a window, in `directory` (the pictures' folder by default).
-  void Launch(const fs::path& directory = MORVETH_DATA_DIR) {
-    morveth_ = std::make_unique<Child>(
-        MORVETH_BINARY, std::vector<std::string>{}, directory,
-        std::vector<std::pair<std::string, std::string>>{{"DISPLAY", server_->display()},
-                                                         {"XDG_PICTURES_DIR", pictures_.path().string()}},
-        output_ / "morveth.out");
+  void Launch(const fs::path& directory = MORVETH_DATA_DIR, const std::string& present = "") {
+    std::vector<std::pair<std::string, std::string>> environment{{"DISPLAY", server_->display()},
+                                                                 {"XDG_PICTURES_DIR", pictures_.path().string()}};
+    if (!present.empty()) environment.emplace_back("MORVETH_PRESENT", present);
+    morveth_ = std::make_unique<Child>(MORVETH_BINARY, std::vector<std::string>{}, directory, environment,
+                                       output_ / "morveth.out");
     // The window appears when SDL has opened it.
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (window_.empty() && std::chrono::steady_clock::now() < deadline) {
-      const auto found = XDoTool({"search", "--name", "^MORVETH"});
+      const auto found = XDoTool({"search", "--onlyvisible", "--name", "^MORVETH"});
       if (found.exitCode == 0 && !found.out.empty()) window_ = found.out.substr(0, found.out.find('\n'));
       if (window_.empty()) std::this_thread::sleep_for(50ms);
     }
@@ -208,6 +210,53 @@ class WindowRun : public testing::Test {
     return n;
   }
 
+  // Whether the window shows `png` (a snapshot file) as it should: placed at 4:3 in the middle,
+  // each window pixel the colour of its picture pixel, black around. A renderer may sample a
+  // pixel's centre rather than its corner, so the picture pixel of either counts.
+  bool WindowShows(const std::string& png) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+    const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+    auto picture = [&](int x, int y) {
+      const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+      return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    long wrong = 0;
+    do {
+      int width = 0, height = 0;
+      std::vector<std::uint32_t> shown;
+      if (!test::ReadWindowPixels(server_->display(), std::stoul(window_), width, height, shown)) return false;
+      const auto place = platform::window::PictureRect(width, height, w, h, true);
+      wrong = 0;
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const std::uint32_t pixel = shown[static_cast<std::size_t>(y) * width + x];
+          const int px = x - place.x, py = y - place.y;
+          if (px < 0 || py < 0 || px >= place.w || py >= place.h) {
+            wrong += pixel != 0;
+            continue;
+          }
+          const int xs[2] = {px * w / place.w, (2 * px + 1) * w / (2 * place.w)};
+          const int ys[2] = {py * h / place.h, (2 * py + 1) * h / (2 * place.h)};
+          bool right = false;
+          for (int a : xs) {
+            for (int b : ys) right = right || picture(a, b) == pixel;
+          }
+          wrong += !right;
+        }
+      }
+      if (wrong == 0) return true;
+      std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    ADD_FAILURE() << wrong << " window pixels are not the picture's";
+    return false;
+  }
+
   // The window manager's close: WM_DELETE_WINDOW to the window.
   void CloseWindow() { ASSERT_TRUE(test::SendCloseRequest(server_->display(), std::stoul(window_))); }
 
@@ -235,11 +284,23 @@ TEST_F(WindowRun, ShowsWhatTheSnapshotsShowAndEndsWith255WhenClosed) {
   EXPECT_TRUE(ScreenshotBecomes(menu)) << "the main menu";
   Keys({"m", "a"});
   EXPECT_TRUE(ScreenshotBecomes(picture)) << "the first Mandelbrot picture";
+  EXPECT_TRUE(WindowShows(picture));
   Keys({"2"});
   EXPECT_TRUE(ScreenshotBecomes(bands)) << "the same in the band palette";
+  EXPECT_TRUE(WindowShows(bands));
   CloseWindow();
   EXPECT_EQ(ExitCode(), 255);
   EXPECT_EQ(Output(), "");  // nothing on the terminal (nor a sanitizer's report)
+}
+
+TEST_F(WindowRun, ThroughARendererTheWindowShowsThePictureToo) {
+  const std::string bands = HeadlessPicture("<Enter>ma2");
+  Launch(MORVETH_DATA_DIR, "texture");  // on Xvfb the renderer is Mesa's software OpenGL
+  Keys({"Return", "m", "a", "2"});
+  EXPECT_TRUE(ScreenshotBecomes(bands));
+  EXPECT_TRUE(WindowShows(bands));
+  CloseWindow();
+  EXPECT_EQ(ExitCode(), 255);
 }
 
 TEST_F(WindowRun, ClosingInTheMiddleOfADrawingEndsWith255) {

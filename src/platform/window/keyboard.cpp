@@ -92,11 +92,6 @@ bool IsTypewriterKey(SDL_Scancode scancode) {
          scancode == SDL_SCANCODE_NONUSBACKSLASH;
 }
 
-bool IsModifierKey(SDL_Scancode scancode) {
-  return (scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI) || scancode == SDL_SCANCODE_CAPSLOCK ||
-         scancode == SDL_SCANCODE_NUMLOCKCLEAR || scancode == SDL_SCANCODE_MODE;
-}
-
 // Ctrl with a typewriter key that is not a letter: the few the PC gives a code for.
 KeyPress ControlPunctuation(SDL_Keycode key) {
   switch (key) {
@@ -147,6 +142,11 @@ std::vector<char32_t> DecodeUtf8(std::string_view s) {
 }
 
 }  // namespace
+
+bool IsModifierKey(SDL_Scancode scancode) {
+  return (scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI) || scancode == SDL_SCANCODE_CAPSLOCK ||
+         scancode == SDL_SCANCODE_NUMLOCKCLEAR || scancode == SDL_SCANCODE_MODE;
+}
 
 std::uint8_t TextToCode(char32_t character) {
   if (character >= 32 && character <= 126) return static_cast<std::uint8_t>(character);

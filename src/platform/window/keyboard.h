@@ -40,6 +40,9 @@ struct KeyPress {
 // (physical position) and the modifier state.
 KeyPress TranslateKey(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modifiers);
 
+// Shift, Ctrl, Alt, the Windows keys and the locks: no key press of their own.
+bool IsModifierKey(SDL_Scancode scancode);
+
 // A character of text input as its code page 437 code; 0 when it has none (or is a control).
 std::uint8_t TextToCode(char32_t character);
 

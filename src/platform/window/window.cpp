@@ -139,10 +139,12 @@ void Session::Open() {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   title_ = kTitle;
-  window_ = Check(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags),
+  // Hidden and untitled until the presenter is made: an OpenGL renderer makes the window anew.
+  window_ = Check(SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags),
                   "SDL_CreateWindow");
   SDL_SetWindowMinimumSize(window_, kVgaWidth / 2, kVgaHeight / 2);
   presenter_ = MakePresenter();
+  SDL_SetWindowTitle(window_, kTitle);
   SDL_ShowWindow(window_);
   SDL_StartTextInput();
 }
@@ -255,9 +257,9 @@ void Session::HandleKey(const SDL_KeyboardEvent& key) {
     return;
   }
   const KeyPress::Action action = TranslateKey(k.sym, k.scancode, k.mod).action;
-  const bool modifier = (k.scancode >= SDL_SCANCODE_LCTRL && k.scancode <= SDL_SCANCODE_RGUI) ||
-                        k.scancode == SDL_SCANCODE_CAPSLOCK || k.scancode == SDL_SCANCODE_NUMLOCKCLEAR;
-  if (!key.repeat && !modifier && action != KeyPress::Action::Screenshot &&
+  // Any real key press ends the last look after a run-time error; PrintScreen and Alt+Enter
+  // do not, so the message can be saved or seen in full screen.
+  if (!key.repeat && !IsModifierKey(k.scancode) && action != KeyPress::Action::Screenshot &&
       action != KeyPress::Action::ToggleFullscreen) {
     backend_.NoteKeyPress();
   }

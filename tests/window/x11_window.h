@@ -1,0 +1,19 @@
+// A window on the X server as the real-window tests see it: closed as a window manager closes
+// it, and its pixels read back. Kept apart because Xlib's macros (None, Bool, Status) clash with
+// GoogleTest.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace test {
+
+// Sends WM_DELETE_WINDOW to `window` on `display`; false when the display cannot be opened.
+bool SendCloseRequest(const std::string& display, unsigned long window);
+
+// The window's pixels as 0xRRGGBB; false when they cannot be read.
+bool ReadWindowPixels(const std::string& display, unsigned long window, int& width, int& height,
+                      std::vector<std::uint32_t>& pixels);
+
+}  // namespace test
