@@ -1,5 +1,7 @@
 #include "platform/snapshot.h"
 
+#include <signal.h>
+
 #include <fstream>
 #include <stdexcept>
 
@@ -18,9 +20,29 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+// A snapshot is written whole: a request to end (SIGTERM, SIGHUP) waits until its files are
+// complete and then ends the process as usual, leaving no half-written file behind.
+class HoldTermination {
+ public:
+  HoldTermination() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+  }
+  ~HoldTermination() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  HoldTermination(const HoldTermination&) = delete;
+  HoldTermination& operator=(const HoldTermination&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 }  // namespace
 
 void WriteSnapshot(const std::filesystem::path& directory, const std::string& name) {
+  const HoldTermination hold;
   const bool graphics = video.mode.load() == VideoMode::Graphics;
   const std::filesystem::path stem = directory / name;
   auto withExtension = [&](const char* extension) { return std::filesystem::path(stem.string() + extension); };

@@ -1,0 +1,77 @@
+// Signals to a headless run: SIGINT is Ctrl-Break (exit 255, "^C" at the cursor); SIGTERM ends
+// the process as it ends any program, and leaves no snapshot half written behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+
+#include "stress_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A session long enough to be signalled in the middle of it.
+std::string LongKeys(const std::string& round, long rounds) {
+  std::string keys = "<Enter>";
+  for (long i = 0; i < rounds; ++i) keys += round;
+  return keys + "x";
+}
+
+// Signals the process once it handles SIGINT (so it is past its start) and `delay` has passed.
+std::function<void(pid_t, double)> SignalAfter(int signal, double delay) {
+  auto sent = std::make_shared<bool>(false);
+  return [=](pid_t pid, double seconds) {
+    if (!*sent && seconds >= delay && stress::CatchesSignal(pid, SIGINT)) {
+      kill(pid, signal);
+      *sent = true;
+    }
+  };
+}
+
+TEST(Signals, InterruptIsCtrlBreak) {
+  test::TempDir dir;
+  test::WriteFile(dir / "long.keys", LongKeys("mx", stress::Scaled(2000000, 200000)));
+  const auto run = stress::RunWatched({"--headless", "--keys-file", (dir / "long.keys").string(), "--dir",
+                                       MORVETH_DATA_DIR, "--snapshots", dir.path().string()},
+                                      dir.path(), 300, SignalAfter(SIGINT, 0.05));
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.err, "");
+  bool caret = false;
+  for (const auto& row : test::SnapshotRows(dir.path(), "exit")) caret |= row.starts_with("^C");
+  EXPECT_TRUE(caret) << "no ^C at the start of a row of the last screen";
+}
+
+TEST(Signals, TerminateLeavesNoHalfWrittenSnapshot) {
+  // Snapshots all the time, so that the signal often comes while one is being written.
+  const long rounds = stress::Scaled(20000, 2000);
+  for (int attempt = 0; attempt < 12; ++attempt) {
+    test::TempDir dir;
+    const fs::path shots = dir / "shots";
+    test::WriteFile(dir / "long.keys", LongKeys("m<snap s>x<snap t>", rounds));
+    const auto run = stress::RunWatched({"--headless", "--keys-file", (dir / "long.keys").string(), "--dir",
+                                         MORVETH_DATA_DIR, "--snapshots", shots.string()},
+                                        dir.path(), 300, SignalAfter(SIGTERM, 0.05 + 0.013 * attempt));
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signal, SIGTERM) << "exit code " << run.exitCode;
+    for (const auto& entry : fs::directory_iterator(shots)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "s.png" || name == "s.state" || name == "s.txt" || name == "s.attr" || name == "t.png" ||
+                  name == "t.state" || name == "t.txt" || name == "t.attr")
+          << "left behind: " << name << " (attempt " << attempt << ")";
+    }
+    // Whatever snapshot is there is whole.
+    for (const char* stem : {"s", "t"}) {
+      if (!fs::exists(shots / (std::string(stem) + ".attr"))) continue;
+      EXPECT_EQ(fs::file_size(shots / (std::string(stem) + ".attr")), 2000u) << stem << ", attempt " << attempt;
+      EXPECT_EQ(test::SnapshotRows(shots, stem).size(), 25u) << stem << ", attempt " << attempt;
+      EXPECT_TRUE(fs::exists(shots / (std::string(stem) + ".png"))) << stem << ", attempt " << attempt;
+    }
+  }
+}
+
+}  // namespace
