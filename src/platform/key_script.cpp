@@ -114,7 +114,8 @@ std::vector<ScriptItem> ParseKeyScript(std::string_view script, KeyScriptError& 
     const std::size_t close = script.find('>', i + 1);
     if (close == std::string_view::npos) return fail(i, "\"<\" without \">\" (write <lt> for the key \"<\")");
     const std::string_view name = script.substr(i + 1, close - i - 1);
-    const std::string shown = "<" + std::string(name) + ">";
+    std::string shown(1, '<');
+    shown.append(name).push_back('>');
     if (SameIgnoringCase(name.substr(0, std::min<std::size_t>(name.size(), 5)), "wait ")) {
       const std::string_view digits = name.substr(5);
       if (digits.empty() || digits.size() > 9) return fail(i, shown + ": the wait takes milliseconds from 0 to 999999999");
