@@ -337,22 +337,31 @@ TEST_F(WindowRun, ARunTimeErrorStaysOnTheScreenUntilAKey) {
   EXPECT_NE(Output().find("Runtime error 002 at "), std::string::npos) << Output();
 }
 
-TEST(WindowWithoutDisplay, SaysSoInOneLineAndExits69) {
+// Without a display the program says so in one line and ends with 69, whatever SDL could
+// fall back to.
+class WindowWithoutDisplay : public testing::TestWithParam<const char*> {};
+
+TEST_P(WindowWithoutDisplay, SaysSoInOneLineAndExits69) {
   test::TempDir folder;
-  const char* display = std::getenv("DISPLAY");
-  const std::string saved = display ? display : "";
-  unsetenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const std::string savedWayland = wayland ? wayland : "";
+  const std::string saved[2] = {std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "",
+                                std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : ""};
+  const bool had[2] = {std::getenv("DISPLAY") != nullptr, std::getenv("WAYLAND_DISPLAY") != nullptr};
   unsetenv("WAYLAND_DISPLAY");
-  const test::ProcessResult result = test::RunMorveth({}, folder.path());
-  if (display) setenv("DISPLAY", saved.c_str(), 1);
-  if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+  if (*GetParam()) setenv("DISPLAY", GetParam(), 1); else unsetenv("DISPLAY");
+  const test::ProcessResult result = test::RunMorveth({}, folder.path(), 30);
+  if (had[0]) setenv("DISPLAY", saved[0].c_str(), 1); else unsetenv("DISPLAY");
+  if (had[1]) setenv("WAYLAND_DISPLAY", saved[1].c_str(), 1);
   EXPECT_EQ(result.exitCode, 69);
   EXPECT_EQ(result.out, "");
   ASSERT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   EXPECT_EQ(result.err.rfind("morveth: cannot open a window: ", 0), 0u) << result.err;
   EXPECT_NE(result.err.find("; use --headless\n"), std::string::npos) << result.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Displays, WindowWithoutDisplay,
+                         testing::Values("", ":4095"),  // none set; one where no server listens
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return *info.param ? std::string("Unreachable") : std::string("Unset");
+                         });
 
 }  // namespace

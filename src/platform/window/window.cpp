@@ -10,12 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <limits>
-#include <optional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -125,10 +125,16 @@ void Session::Open() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
-    throw SdlFailure{"no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
+  if (!std::getenv("SDL_VIDEODRIVER")) {
+    // Only the desktop's own display: SDL would otherwise fall back to drawing off the screen.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string drivers = x11 && *x11 ? "x11" : "";
+    if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
+    if (drivers.empty()) throw SdlFailure{"no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
-  Check(SDL_Init(SDL_INIT_VIDEO), "SDL_Init");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw SdlFailure{std::string("no display (") + SDL_GetError() + ")"};
   videoStarted_ = true;
   wakeEvent_ = SDL_RegisterEvents(1);
   if (wakeEvent_ == static_cast<Uint32>(-1)) throw SdlFailure{std::string("SDL_RegisterEvents: ") + SDL_GetError()};
