@@ -43,7 +43,7 @@ double Scale() {
     if (scale > 0) return scale;
   }
 #ifdef MORVETH_STRESS_SANITIZED
-  return 0.1;
+  return 0.3;
 #else
   return 1.0;
 #endif

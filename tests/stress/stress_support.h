@@ -12,7 +12,7 @@
 namespace stress {
 
 // MORVETH_STRESS_SCALE multiplies the sizes of the stress tests (default 1; under the
-// sanitizers, which run the program some ten times slower, the default is 0.1).
+// sanitizers, which run the program some ten times slower, the default is 0.3).
 double Scale();
 // `base` times the scale, at least `least`.
 long Scaled(long base, long least = 1);
