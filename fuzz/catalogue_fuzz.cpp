@@ -1,6 +1,7 @@
 // The catalogue reader: any file as "MAN.TXT", shown by the real Mandelbrot catalogue, must give
 // the screen that its lines give by the text-file and console rules; and the line reading
 // alone must give exactly those lines.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 namespace {
 
 fuzz::MemoryFile* file;
+const char* catalogueFolder;
 std::vector<std::string> lines;
 
 void ReadLines() {
@@ -34,9 +36,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietRunTimeMessages();
   file = new fuzz::MemoryFile;
   // The catalogue opens "MAN.TXT" in the current folder: there it is the file in memory.
-  char folder[] = "/tmp/morveth-fuzz-XXXXXX";
-  if (!mkdtemp(folder) || chdir(folder) != 0 || symlink(file->name().c_str(), "MAN.TXT") != 0)
+  // Into the folder only while the catalogue runs: the fuzzer reads its corpus by relative names.
+  static char folder[] = "/tmp/morveth-fuzz-XXXXXX";
+  if (!mkdtemp(folder) || symlink(file->name().c_str(), (std::string(folder) + "/MAN.TXT").c_str()) != 0)
     fuzz::Fail("cannot make the catalogue's folder");
+  catalogueFolder = folder;
+  std::atexit([] {
+    unlink((std::string(folder) + "/MAN.TXT").c_str());
+    rmdir(folder);
+  });
   return 0;
 }
 
@@ -52,7 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   file->Write(bytes);
 
+  const int here = open(".", O_RDONLY | O_DIRECTORY);
+  if (here < 0 || chdir(catalogueFolder) != 0) fuzz::Fail("cannot change to the catalogue's folder");
   const int code = fuzz::RunWithKeys({{platform::ScriptItem::Kind::Key, 'X', {}}}, MandelbrotCatalogue);
+  if (fchdir(here) != 0 || close(here) != 0) fuzz::Fail("cannot change back");
   if (code != 0) fuzz::Fail("the catalogue ended with " + std::to_string(code));
   if (const std::string difference = screen.DifferenceFromScreen(); !difference.empty()) fuzz::Fail(difference);
 
