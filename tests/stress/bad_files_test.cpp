@@ -306,3 +306,33 @@ TEST(LargePicture, ReadInConstantMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same as the table's permission cases, but as a process: run as root, the program is
+// started as the user "nobody", to whom a file without read permission is closed.
+TEST(NoReadPermission, IsAccessDeniedForAnyUser) {
+  const bool root = geteuid() == 0;
+  if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "running as root without setpriv to run as another user";
+  for (const char* file : {"MAN.TXT", "Man.qor"}) {
+    test::TempDir folder;
+    fs::permissions(folder.path(), fs::perms::all);
+    test::WriteFile(folder / "MAN.TXT", "A\r\n");
+    test::WriteFile(folder / "Man.qor", "5 3\r\n");
+    fs::permissions(folder / file, fs::perms::none);
+    std::vector<std::string> arguments = {"--headless", "--keys", "<Enter>ma", "--snapshots", folder.path().string()};
+    const auto result =
+        root ? test::RunProcess("/usr/bin/setpriv",
+                                [&] {
+                                  std::vector<std::string> a = {"--reuid=65534", "--regid=65534", "--clear-groups", MORVETH_BINARY};
+                                  a.insert(a.end(), arguments.begin(), arguments.end());
+                                  return a;
+                                }(),
+                                folder.path())
+             : test::RunMorveth(arguments, folder.path());
+    EXPECT_EQ(result.exitCode, 5) << file << ": " << result.err;
+    EXPECT_TRUE(result.err.starts_with("Runtime error 005 at ")) << file << ": " << result.err;
+  }
+}
+
+}  // namespace
