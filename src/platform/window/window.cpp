@@ -42,6 +42,10 @@ constexpr std::uint64_t kTitleMessageMs = 2000;
 constexpr auto kCloseGrace = std::chrono::milliseconds(50);
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 constexpr int kLongestWaitMs = 10000;
+// A held key repeats as the PC's keyboard does by default: after half a second, 10.9 times a
+// second. The desktop's own key repeat is not used.
+constexpr std::uint64_t kTypematicDelayMs = 500;
+constexpr std::uint64_t kTypematicPeriodMs = 92;
 
 // A warning that does not stop the run (the window works on without what failed).
 void Warn(const std::string& what) { std::fprintf(stderr, "morveth: %s\n", what.c_str()); }
@@ -95,6 +99,14 @@ class Session {
   std::string message_;  // shown after the title until messageUntil_
   std::uint64_t messageUntil_ = 0;
   bool closing_ = false;
+
+  // The key held down and the codes its press gave, to repeat.
+  struct HeldKey {
+    SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+    std::vector<std::uint8_t> codes;
+    std::uint64_t nextRepeat = 0;
+  } held_;
+  void RepeatHeldKey(std::uint64_t now);
 };
 
 Session::~Session() {
@@ -239,7 +251,9 @@ void Session::Dispatch(const std::vector<KeyboardTranslator::Output>& outputs) {
   for (const auto& out : outputs) {
     switch (out.action) {
       case KeyPress::Action::Codes:
-        backend_.PushKeyCodes(out.codes, out.repeat);
+        if (out.repeat) break;  // the desktop's repeat: the held key repeats at the PC's rate instead
+        backend_.PushKeyCodes(out.codes, false);
+        if (held_.scancode != SDL_SCANCODE_UNKNOWN) held_.codes.insert(held_.codes.end(), out.codes.begin(), out.codes.end());
         break;
       case KeyPress::Action::Break:
         backend_.PushBreak();
@@ -259,6 +273,7 @@ void Session::Dispatch(const std::vector<KeyboardTranslator::Output>& outputs) {
 void Session::HandleKey(const SDL_KeyboardEvent& key) {
   const SDL_Keysym& k = key.keysym;
   if (key.type == SDL_KEYUP) {
+    if (k.scancode == held_.scancode) held_ = {};
     Dispatch(keyboard_.KeyUp(k.sym));
     return;
   }
@@ -269,7 +284,17 @@ void Session::HandleKey(const SDL_KeyboardEvent& key) {
       action != KeyPress::Action::ToggleFullscreen) {
     backend_.NoteKeyPress();
   }
+  if (!key.repeat && !IsModifierKey(k.scancode)) {
+    Dispatch(keyboard_.EndOfEvents());  // what the key before gave is not this key's
+    held_ = {k.scancode, {}, Now() + kTypematicDelayMs};
+  }
   Dispatch(keyboard_.KeyDown(k.sym, k.scancode, k.mod, key.repeat != 0));
+}
+
+void Session::RepeatHeldKey(std::uint64_t now) {
+  if (held_.codes.empty() || now < held_.nextRepeat) return;
+  backend_.PushKeyCodes(held_.codes, true);
+  held_.nextRepeat = now + kTypematicPeriodMs;
 }
 
 void Session::HandleEvent(const SDL_Event& event) {
@@ -285,6 +310,9 @@ void Session::HandleEvent(const SDL_Event& event) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           closing_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          held_ = {};  // its release will not be seen
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -337,6 +365,7 @@ int Session::Run(void (*body)()) {
     if (visible && picture_.Blinks()) until = std::min(until, NextBlinkChange(now));
     if (messageUntil_ > now) until = std::min(until, messageUntil_);
     until = std::min(until, speaker_.NextWork());
+    if (!held_.codes.empty()) until = std::min(until, held_.nextRepeat);
     const int timeout = until <= now ? 0 : static_cast<int>(std::min<std::uint64_t>(until - now, kLongestWaitMs));
 
     SDL_Event event;
@@ -359,6 +388,7 @@ int Session::Run(void (*body)()) {
       speaker_.Beep(later);
     }
     speaker_.Tick(later);
+    RepeatHeldKey(later);
     UpdateTitle(later);
     // While the program waits its screen is still, so a look costs one comparison; while it
     // works, look at the display's rate.
