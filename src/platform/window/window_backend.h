@@ -2,8 +2,8 @@
 // the window's thread feeds it keys and tells it the window was closed.
 //
 // The keyboard buffer is a FIFO under a mutex: every code goes in, in order, and none is ever
-// dropped, except that a key's automatic repeat is not queued while the buffer already holds
-// as much as the PC's (15 keys), so a held key does not run on long after it is let go.
+// dropped, except that a held key's repeats are not queued while 15 codes are waiting (the
+// PC's buffer held 15 keys), so a held key does not run on long after it is let go.
 // Waits (a key read, a pause, the last look after a run-time error) sleep on a condition
 // variable; the window's thread is told each time the program starts or stops waiting, so it
 // can draw at the display's rate while the program works and sleep while it waits.
