@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "platform/one_line.h"
+
 namespace platform {
 
 namespace {
@@ -88,19 +90,9 @@ std::vector<ScriptItem> ParseKeyScript(std::string_view script, KeyScriptError& 
   std::vector<ScriptItem> items;
   ok = false;
   auto fail = [&](std::size_t at, const std::string& what) {
-    error.message = "key script, character " + std::to_string(at + 1) + ": ";
-    // The message is one line: control characters of the script (a line end inside a name)
-    // are shown as \xNN.
-    for (const char c : what) {
-      if (static_cast<unsigned char>(c) < 32 || c == 127) {
-        constexpr char kHex[] = "0123456789abcdef";
-        error.message += "\\x";
-        error.message += kHex[static_cast<unsigned char>(c) >> 4];
-        error.message += kHex[c & 15];
-      } else {
-        error.message += c;
-      }
-    }
+    // One line, even for a line end inside a name.
+    error.message = "key script, character ";
+    error.message.append(std::to_string(at + 1)).append(": ").append(ShowControlCharacters(what));
     return std::vector<ScriptItem>{};
   };
   for (std::size_t i = 0; i < script.size(); ++i) {

@@ -1,5 +1,7 @@
 #include "values.h"
 
+#include "platform/one_line.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -16,23 +18,8 @@ bool SplitPair(std::string_view text, std::string_view& first, std::string_view&
 
 }  // namespace
 
-std::string Quote(std::string_view text) {
-  std::string quoted;
-  quoted += '\'';
-  for (const char c : text) {
-    // A control character would break the one-line message (or the terminal): shown as \xNN.
-    if (static_cast<unsigned char>(c) < 32 || c == 127) {
-      constexpr char kHex[] = "0123456789abcdef";
-      quoted += "\\x";
-      quoted += kHex[static_cast<unsigned char>(c) >> 4];
-      quoted += kHex[c & 15];
-    } else {
-      quoted += c;
-    }
-  }
-  quoted += '\'';
-  return quoted;
-}
+// A control character would break the one-line message (or the terminal).
+std::string Quote(std::string_view text) { return "'" + platform::ShowControlCharacters(text) + "'"; }
 
 std::string ParseNumber(std::string_view text, double& value) {
   const char* begin = text.data();
