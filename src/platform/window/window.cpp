@@ -25,6 +25,7 @@
 #include "platform/window/presenter.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/sdl_check.h"
+#include "platform/window/signals.h"
 #include "platform/window/window_backend.h"
 
 namespace platform {
@@ -52,7 +53,14 @@ void Warn(const std::string& what) { std::fprintf(stderr, "morveth: %s\n", what.
 
 class Session {
  public:
-  explicit Session(const WindowOptions& options) : options_(options), backend_(&Session::WakeFromProgram, this) {}
+  explicit Session(const WindowOptions& options)
+      : options_(options),
+        backend_(&Session::WakeFromProgram, this),
+        signals_([this] { backend_.PushBreak(); },
+                 [this] {
+                   terminating_.store(true);
+                   WakeFromProgram(this);
+                 }) {}
   ~Session();
 
   // Opens the window; throws SdlFailure.
@@ -81,6 +89,11 @@ class Session {
 
   WindowOptions options_;
   WindowBackend backend_;
+  std::atomic<Uint32> wakeEvent_{0};  // 0 until SDL has given one
+  std::atomic<bool> wakeQueued_{false};
+  std::atomic<bool> terminating_{false};  // SIGTERM came
+  // Made before any other thread, so that every thread leaves SIGINT and SIGTERM to it.
+  SignalWatch signals_;
   KeyboardTranslator keyboard_;
   Picture picture_;
   Speaker speaker_;
@@ -88,8 +101,6 @@ class Session {
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
   bool videoStarted_ = false;
-  Uint32 wakeEvent_ = 0;
-  std::atomic<bool> wakeQueued_{false};
 
   std::thread program_;
   bool needPresent_ = true;
@@ -117,9 +128,11 @@ Session::~Session() {
 
 void Session::WakeFromProgram(void* self) {
   auto* session = static_cast<Session*>(self);
+  const Uint32 type = session->wakeEvent_.load();
+  if (type == 0) return;  // not started yet: the event loop looks before it first waits
   if (session->wakeQueued_.exchange(true)) return;  // one is on its way already
   SDL_Event event{};
-  event.type = session->wakeEvent_;
+  event.type = type;
   if (SDL_PushEvent(&event) != 1) session->wakeQueued_.store(false);
 }
 
@@ -137,6 +150,7 @@ void Session::Open() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are the SignalWatch's
   if (!std::getenv("SDL_VIDEODRIVER")) {
     // Only the desktop's own display: SDL would otherwise fall back to drawing off the screen.
     const char* x11 = std::getenv("DISPLAY");
@@ -148,8 +162,9 @@ void Session::Open() {
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) throw SdlFailure{std::string("no display (") + SDL_GetError() + ")"};
   videoStarted_ = true;
-  wakeEvent_ = SDL_RegisterEvents(1);
-  if (wakeEvent_ == static_cast<Uint32>(-1)) throw SdlFailure{std::string("SDL_RegisterEvents: ") + SDL_GetError()};
+  const Uint32 wake = SDL_RegisterEvents(1);
+  if (wake == static_cast<Uint32>(-1)) throw SdlFailure{std::string("SDL_RegisterEvents: ") + SDL_GetError()};
+  wakeEvent_.store(wake);
 
   const int scale = StartingScale();
   const int width = kVgaWidth * scale;
@@ -356,6 +371,7 @@ int Session::Run(void (*body)()) {
   std::uint64_t nextLook = 0;  // while the program works: when to look at video memory again
   int exitCode = 0;
   for (;;) {
+    if (terminating_.load()) SignalWatch::EndByTerminate();
     // How long nothing needs doing.
     const std::uint64_t now = Now();
     const bool visible = Visible();
@@ -375,6 +391,7 @@ int Session::Run(void (*body)()) {
     }
     Dispatch(keyboard_.EndOfEvents());
 
+    if (terminating_.load()) SignalWatch::EndByTerminate();
     if (closing_) {
       backend_.RequestClose();
       if (!backend_.WaitUntilFinished(kCloseGrace, exitCode)) EndAfterClose();
