@@ -1,0 +1,246 @@
+#include "window_run.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/window/picture.h"
+#include "x11_window.h"
+
+namespace test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::optional<std::string> FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string rest = path ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= rest.size();) {
+    const std::size_t end = std::min(rest.find(':', start), rest.size());
+    const fs::path candidate = fs::path(rest.substr(start, end - start)) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+Child::Child(const std::string& binary, const std::vector<std::string>& arguments, const fs::path& directory,
+             const std::vector<std::pair<std::string, std::string>>& environment, const fs::path& output) {
+  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_ = fork();
+  if (pid_ == 0) {
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || chdir(directory.c_str()) != 0) {
+      _exit(127);
+    }
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+}
+
+Child::~Child() {
+  if (pid_ > 0 && !exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::optional<int> Child::Wait(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      endSeen_ = std::chrono::steady_clock::now();
+      exited_ = true;
+      signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+std::unique_ptr<XServer> XServer::Start(std::string& why) {
+  const auto xvfb = FindProgram("Xvfb");
+  if (!xvfb) {
+    why = "Xvfb is not installed (Debian package xvfb)";
+    return nullptr;
+  }
+  int fds[2];
+  if (pipe(fds) != 0) {
+    why = "no pipe";
+    return nullptr;
+  }
+  auto server = std::unique_ptr<XServer>(new XServer);
+  server->pid_ = fork();
+  if (server->pid_ == 0) {
+    close(fds[0]);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    const std::string fd = std::to_string(fds[1]);
+    execl(xvfb->c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+          "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  pollfd wait{fds[0], POLLIN, 0};
+  char c;
+  while (poll(&wait, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) {
+    why = "Xvfb did not start";
+    return nullptr;
+  }
+  server->display_ = ":" + number;
+  return server;
+}
+
+XServer::~XServer() {
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+void WindowRun::SetUp() {
+  std::string why;
+  const auto xdotool = FindProgram("xdotool");
+  if (!xdotool) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool): no real-window test";
+  xdotool_ = *xdotool;
+  server_ = XServer::Start(why);
+  if (!server_) GTEST_SKIP() << "no X server for the real-window test: " << why;
+}
+
+void WindowRun::Launch(const fs::path& directory, const std::string& present) {
+  std::vector<std::pair<std::string, std::string>> environment{{"DISPLAY", server_->display()},
+                                                               {"XDG_PICTURES_DIR", pictures_.path().string()}};
+  if (!present.empty()) environment.emplace_back("MORVETH_PRESENT", present);
+  morveth_ = std::make_unique<Child>(MORVETH_BINARY, std::vector<std::string>{}, directory, environment,
+                                     output_ / "morveth.out");
+  // The window appears when SDL has opened it.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (window_.empty() && std::chrono::steady_clock::now() < deadline) {
+    const auto found = XDoTool({"search", "--onlyvisible", "--name", "^MORVETH"});
+    if (found.exitCode == 0 && !found.out.empty()) window_ = found.out.substr(0, found.out.find('\n'));
+    if (window_.empty()) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_FALSE(window_.empty()) << "no window appeared: " << Output();
+  XDoTool({"windowfocus", "--sync", window_});
+}
+
+ProcessResult WindowRun::XDoTool(const std::vector<std::string>& arguments) {
+  setenv("DISPLAY", server_->display().c_str(), 1);
+  return RunProcess(xdotool_, arguments, output_.path(), 30);
+}
+
+void WindowRun::Keys(const std::vector<std::string>& keys) {
+  std::vector<std::string> arguments{"key", "--delay", "60"};
+  arguments.insert(arguments.end(), keys.begin(), keys.end());
+  ASSERT_EQ(XDoTool(arguments).exitCode, 0);
+}
+
+std::string WindowRun::HeadlessPicture(const std::string& script, const fs::path& directory) {
+  TempDir snapshots;
+  RunMorveth({"--headless", "--keys", script, "--snapshots", snapshots.path().string()}, directory);
+  return ReadFile(snapshots / "exit.png");
+}
+
+bool WindowRun::ScreenshotBecomes(const std::string& expected) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int before = CountScreenshots();
+    Keys({"Print"});
+    const auto saved = std::chrono::steady_clock::now() + 5s;
+    while (CountScreenshots() == before && std::chrono::steady_clock::now() < saved) std::this_thread::sleep_for(20ms);
+    for (const auto& entry : fs::directory_iterator(pictures_.path())) {
+      if (entry.path().extension() != ".png") continue;
+      const std::string shot = ReadFile(entry.path());
+      fs::remove(entry.path());
+      if (shot == expected) return true;
+    }
+    std::this_thread::sleep_for(200ms);
+  }
+  return false;
+}
+
+int WindowRun::CountScreenshots() {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator(pictures_.path())) n += entry.path().extension() == ".png";
+  return n;
+}
+
+bool WindowRun::WindowShows(const std::string& png) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return false;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+  const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+  auto picture = [&](int x, int y) {
+    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+  };
+  // A renderer may sample a pixel's centre rather than its corner, so the picture pixel of
+  // either counts.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  long wrong = 0;
+  do {
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> shown = WindowPixels(width, height);
+    if (shown.empty()) return false;
+    const auto place = platform::window::PictureRect(width, height, w, h, true);
+    wrong = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t pixel = shown[static_cast<std::size_t>(y) * width + x];
+        const int px = x - place.x, py = y - place.y;
+        if (px < 0 || py < 0 || px >= place.w || py >= place.h) {
+          wrong += pixel != 0;
+          continue;
+        }
+        const int xs[2] = {px * w / place.w, (2 * px + 1) * w / (2 * place.w)};
+        const int ys[2] = {py * h / place.h, (2 * py + 1) * h / (2 * place.h)};
+        bool right = false;
+        for (int a : xs) {
+          for (int b : ys) right = right || picture(a, b) == pixel;
+        }
+        wrong += !right;
+      }
+    }
+    if (wrong == 0) return true;
+    std::this_thread::sleep_for(100ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  ADD_FAILURE() << wrong << " window pixels are not the picture's";
+  return false;
+}
+
+std::vector<std::uint32_t> WindowRun::WindowPixels(int& width, int& height) {
+  std::vector<std::uint32_t> pixels;
+  if (!ReadWindowPixels(server_->display(), std::stoul(window_), width, height, pixels)) pixels.clear();
+  return pixels;
+}
+
+void WindowRun::CloseWindow() { ASSERT_TRUE(SendCloseRequest(server_->display(), std::stoul(window_))); }
+
+int WindowRun::ExitCode() {
+  const auto code = morveth_->Wait(60s);
+  EXPECT_TRUE(code.has_value()) << "the program did not end";
+  return code.value_or(-2);
+}
+
+std::string WindowRun::Output() { return ReadFile(output_ / "morveth.out"); }
+
+}  // namespace test
