@@ -1,5 +1,5 @@
 // The two computed pictures: the whole bifurcation sweep, and the Sierpinski triangle at
-// levels 6, 9 and 12 against a plain PlotPixel loop, per pixel written.
+// levels 0 to 12 against a plain PlotPixel loop, per pixel written.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -67,7 +67,7 @@ void BM_SierpinskiTriangle(benchmark::State& state) {
   state.counters["pixels"] = static_cast<double>(pixels);
   state.SetItemsProcessed(state.iterations() * pixels);
 }
-BENCHMARK(BM_SierpinskiTriangle)->Arg(6)->Arg(9)->Arg(12)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SierpinskiTriangle)->DenseRange(0, 12)->Unit(benchmark::kMicrosecond);
 
 // A plain PlotPixel loop over the whole screen, the bounds hidden from the optimiser: the
 // cost of one pixel with nothing around it.
