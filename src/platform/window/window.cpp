@@ -100,7 +100,6 @@ class Session {
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
-  bool videoStarted_ = false;
 
   std::thread program_;
   bool needPresent_ = true;
@@ -120,10 +119,13 @@ class Session {
   void RepeatHeldKey(std::uint64_t now);
 };
 
+// SDL is not shut down: the process ends right after, and its connections go with it. On X11
+// a wake-up sent from the program's thread may still be on its way to the destroyed window;
+// SDL_Quit would read the server's complaint about it and Xlib would end the process with
+// exit code 1 instead of the program's own.
 Session::~Session() {
   presenter_.reset();
   if (window_) SDL_DestroyWindow(window_);
-  if (videoStarted_) SDL_Quit();
 }
 
 void Session::WakeFromProgram(void* self) {
@@ -161,7 +163,6 @@ void Session::Open() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) throw SdlFailure{std::string("no display (") + SDL_GetError() + ")"};
-  videoStarted_ = true;
   const Uint32 wake = SDL_RegisterEvents(1);
   if (wake == static_cast<Uint32>(-1)) throw SdlFailure{std::string("SDL_RegisterEvents: ") + SDL_GetError()};
   wakeEvent_.store(wake);
