@@ -19,7 +19,12 @@ bool SplitPair(std::string_view text, std::string_view& first, std::string_view&
 }  // namespace
 
 // A control character would break the one-line message (or the terminal).
-std::string Quote(std::string_view text) { return "'" + platform::ShowControlCharacters(text) + "'"; }
+std::string Quote(std::string_view text) {
+  std::string quoted = "'";
+  quoted += platform::ShowControlCharacters(text);
+  quoted += '\'';
+  return quoted;
+}
 
 std::string ParseNumber(std::string_view text, double& value) {
   const char* begin = text.data();
