@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/data_folder.h"
 #include "platform/headless.h"
 #include "platform/interrupt.h"
 #include "platform/key_script.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 16));
   auto* noAspectOption = app.add_flag("--no-aspect", noAspect, "Show square pixels instead of the 4:3 screen");
   auto* fullscreenOption = app.add_flag("--fullscreen", fullscreen, "Start in full screen (Alt+Enter toggles)");
+  app.footer([&] { return platform::DescribeDataFolder(platform::ChooseDataFolder(directory, argv[0])); });
   try {
     app.parse(argc, argv);
     if (!headless) {
@@ -96,9 +98,8 @@ int main(int argc, char** argv) {
     if (!failure) std::filesystem::create_directories(snapshotDirectory, failure);
     if (failure) return Usage("cannot use the snapshot folder " + snapshots + ": " + failure.message());
   }
-  if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
-    return Usage("cannot change to " + directory + ": " + std::strerror(errno));
-  }
+  const std::string folderProblem = platform::EnterDataFolder(platform::ChooseDataFolder(directory, argv[0]));
+  if (!folderProblem.empty()) return Usage(folderProblem);
 
   platform::ResetVideoHardware();
   if (headless) {

@@ -127,7 +127,7 @@ void WindowRun::Launch(const fs::path& directory, const std::string& present) {
   std::vector<std::pair<std::string, std::string>> environment{{"DISPLAY", server_->display()},
                                                                {"XDG_PICTURES_DIR", pictures_.path().string()}};
   if (!present.empty()) environment.emplace_back("MORVETH_PRESENT", present);
-  morveth_ = std::make_unique<Child>(MORVETH_BINARY, std::vector<std::string>{}, directory, environment,
+  morveth_ = std::make_unique<Child>(MORVETH_BINARY, std::vector<std::string>{"--dir", directory.string()}, directory, environment,
                                      output_ / "morveth.out");
   // The window appears when SDL has opened it.
   const auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -153,7 +153,8 @@ void WindowRun::Keys(const std::vector<std::string>& keys) {
 
 std::string WindowRun::HeadlessPicture(const std::string& script, const fs::path& directory) {
   TempDir snapshots;
-  RunMorveth({"--headless", "--keys", script, "--snapshots", snapshots.path().string()}, directory);
+  RunMorveth({"--headless", "--dir", directory.string(), "--keys", script, "--snapshots", snapshots.path().string()},
+             directory);
   return ReadFile(snapshots / "exit.png");
 }
 
