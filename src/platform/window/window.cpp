@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/window/bell.h"
+#include "platform/window/icon.h"
 #include "platform/window/keyboard.h"
 #include "platform/window/picture.h"
 #include "platform/window/presenter.h"
@@ -178,6 +179,7 @@ void Session::Open() {
                   "SDL_CreateWindow");
   SDL_SetWindowMinimumSize(window_, kVgaWidth / 2, kVgaHeight / 2);
   presenter_ = MakePresenter();
+  SetWindowIcon(window_);
   SDL_SetWindowTitle(window_, kTitle);
   SDL_ShowWindow(window_);
   SDL_StartTextInput();

@@ -1,0 +1,36 @@
+// The window carries the program's own icon: the desktop reads it from _NET_WM_ICON as width,
+// height and ARGB pixels. Skipped where no X server can be started.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/window/icon.h"
+#include "window_run.h"
+#include "x11_icon.h"
+
+namespace {
+
+using test::WindowRun;
+
+TEST_F(WindowRun, TheWindowHasTheProgramsIcon) {
+  Launch();
+  const std::vector<unsigned long> icon = test::ReadNetWmIcon(server_->display(), std::stoul(window_));
+  constexpr int kSize = platform::window::kIconSize;
+  ASSERT_EQ(icon.size(), 2u + kSize * kSize) << "one icon of 64x64";
+  EXPECT_EQ(icon[0], static_cast<unsigned long>(kSize));
+  EXPECT_EQ(icon[1], static_cast<unsigned long>(kSize));
+  int differing = 0, opaque = 0;
+  for (int i = 0; i < kSize * kSize; ++i) {
+    const unsigned char* p = &platform::window::kIconPixels[i * 4];
+    const unsigned long argb = (static_cast<unsigned long>(p[3]) << 24) | (p[0] << 16) | (p[1] << 8) | p[2];
+    if ((icon[2 + i] & 0xFFFFFFFFul) != argb) ++differing;
+    if (p[3] == 255) ++opaque;
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(opaque, kSize * kSize / 2) << "the icon is a picture, not a blank";
+  Keys({"Return", "x"});
+  EXPECT_EQ(ExitCode(), 0);
+}
+
+}  // namespace
