@@ -2,6 +2,7 @@
 // program's own snapshots, and one clear line with exit 64 for every bad option or recipe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -73,8 +74,49 @@ TEST(Qortool, JuliaIsTheUpperHalfAndTheSameOnEveryThreadCount) {
   for (const int v : samples) ASSERT_TRUE(v == 77 || (v - 10) % 3 == 0 || (v + 246) % 3 == 0) << v;
 }
 
-// What qortool png writes is what the program's own snapshot shows, byte for byte.
 std::string picturePath;
+void ShowFullAndSnap();
+
+// A colour mapping reaches every palette index through the full-frame loader: 0 and 201..255
+// as negative samples, 1..200 as the index less one; the set takes its own index.
+TEST(Qortool, MandelbrotColoursAreTheIndicesTheLoaderShows) {
+  struct Case {
+    const char* colours;
+    const char* inside;
+  };
+  for (const Case& c : {Case{"250,7", "33"}, Case{"0,1", "0"}, Case{"201,-3", "255"}}) {
+    test::TempDir dir;
+    const std::vector<std::string> view = {"mandelbrot", "--centre", "-0.65,0", "--width", "3.3"};
+    auto counts = view, mapped = view;
+    counts.insert(counts.end(), {"-o", "counts.qor"});
+    mapped.insert(mapped.end(), {"--colours", c.colours, "--inside", c.inside, "-o", "mapped.qor"});
+    ASSERT_EQ(Qortool(counts, dir.path()).exitCode, 0);
+    ASSERT_EQ(Qortool(mapped, dir.path()).exitCode, 0);
+    int records = 0;
+    const std::vector<int> escape = Samples(test::ReadFile(dir / "counts.qor"), records);
+    picturePath = (dir / "mapped.qor").string();
+    ASSERT_EQ(test::RunHeadless("<snap shown>X", ShowFullAndSnap, dir.path()), 0);
+    const std::string vga = test::ReadFile(dir / "shown.vga");
+    ASSERT_EQ(vga.size(), 64000u);
+    const std::string colours = c.colours;
+    const int first = std::stoi(colours), step = std::stoi(colours.substr(colours.find(',') + 1));
+    std::vector<bool> seen(256);
+    int wrong = 0;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const int count = escape[y * 321 + x];
+        const int expected = count == 200 ? std::stoi(c.inside) : ((first + step * count) % 256 + 256) % 256;
+        const int shown = static_cast<unsigned char>(vga[y * 320 + x]);
+        if (shown != expected) ++wrong;
+        seen[shown] = true;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.colours;
+    EXPECT_GT(std::count(seen.begin(), seen.end(), true), 20) << "a spread of indices, " << c.colours;
+  }
+}
+
+// What qortool png writes is what the program's own snapshot shows, byte for byte.
 void ShowAndSnap() { ShowMirroredPicture(picturePath); }
 void ShowFullAndSnap() { ShowFullFramePicture(picturePath); }
 
@@ -132,6 +174,12 @@ const std::vector<ErrorCase> kErrors = {
      "", 64, "--iterations: expected a whole number 1..200"},
     {"JuliaColoursOutOfRange", {"julia", "--c", "0,0", "--width", "3", "--colours", "256,1", "-o", "x.qor"}, "", 64,
      "--colours"},
+    {"MandelbrotColoursNotAPair", {"mandelbrot", "--centre", "0,0", "--width", "3", "--colours", "7", "-o", "x.qor"}, "",
+     64, "--colours: expected FIRST,STEP"},
+    {"MandelbrotInsideNotAnIndex", {"mandelbrot", "--centre", "0,0", "--width", "3", "--inside", "256", "-o", "x.qor"}, "",
+     64, "--inside"},
+    {"RecipeMandelbrotColoursBad", {"catalogue", "out", "--recipes", "r.recipes"},
+     "Man.qor mandelbrot centre=0,0 width=3 colours=1,300\n", 64, "r.recipes:1: colours=: expected FIRST,STEP"},
     {"JuliaInsideNotAnIndex", {"julia", "--c", "0,0", "--width", "3", "--inside", "-1", "-o", "x.qor"}, "", 64, "--inside"},
     {"PngWithoutLoader", {"png", "in.qor", "-o", "x.png"}, "", 64, "exactly one of --full and --mirrored"},
     {"PngWithBothLoaders", {"png", "in.qor", "--full", "--mirrored", "-o", "x.png"}, "", 64, "exactly one"},

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "colour_mapping.h"
 #include "qor_file.h"
 
 namespace qortool {
@@ -58,7 +59,9 @@ void WriteCatalogue(const std::filesystem::path& directory, const std::filesyste
 
   std::vector<PictureJob> jobs;
   for (const Recipe& recipe : recipes) jobs.push_back(recipe.job);
-  const std::vector<std::vector<std::int16_t>> pictures = RenderPictures(jobs, threads);
+  std::vector<std::vector<std::int16_t>> pictures = RenderPictures(jobs, threads);
+  for (std::size_t i = 0; i < jobs.size(); ++i)
+    if (jobs[i].kind == PictureJob::Kind::Mandelbrot) ApplyColourMapping(jobs[i].mandelbrot, pictures[i]);
 
   std::error_code error;
   std::filesystem::create_directories(directory, error);

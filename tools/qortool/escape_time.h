@@ -24,17 +24,21 @@ constexpr int kJuliaIterationLimit = 5000;
 // Pixels are 1.2 times taller than wide: 320x200 fills a 4:3 screen.
 constexpr double kPixelAspect = 1.2;
 
-struct MandelbrotView {
-  Complex centre;
-  double width = 0;  // of the 320 visible columns
-  int iterations = 200;
-};
-
 // Palette index of an escaped point: (first + step * count) mod 256; `inside` for the rest.
 struct JuliaColours {
   int first = 1;
   int step = 4;
   int inside = 0;
+};
+
+struct MandelbrotView {
+  Complex centre;
+  double width = 0;  // of the 320 visible columns
+  int iterations = 200;
+  // With `coloured`, the samples are made to show these indices (see colour_mapping.h);
+  // without, a sample is the escape count itself.
+  bool coloured = false;
+  JuliaColours colours;
 };
 
 struct JuliaView {

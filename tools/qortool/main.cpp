@@ -1,5 +1,5 @@
 // qortool: makes the program's picture files and previews of them.
-//   qortool mandelbrot --centre RE,IM --width W [--iterations N] -o FILE.qor
+//   qortool mandelbrot --centre RE,IM --width W [--iterations N] [--colours FIRST,STEP] [--inside I] -o FILE.qor
 //   qortool julia --c RE,IM --width W [--iterations N] [--colours FIRST,STEP] [--inside I] -o FILE.qor
 //   qortool png FILE.qor --full|--mirrored [--palette 1..4] -o FILE.png
 //   qortool catalogue DIR [--recipes FILE] [--texts DIR]
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "catalogue.h"
+#include "colour_mapping.h"
 #include "escape_time.h"
 #include "png_export.h"
 #include "qor_file.h"
@@ -38,7 +39,8 @@ void Check(const std::string& option, const std::string& problem) {
 }
 
 int WritePicture(const qortool::PictureJob& job, unsigned threads, const std::string& output) {
-  const auto pictures = qortool::RenderPictures({job}, threads);
+  auto pictures = qortool::RenderPictures({job}, threads);
+  if (job.kind == qortool::PictureJob::Kind::Mandelbrot) qortool::ApplyColourMapping(job.mandelbrot, pictures[0]);
   try {
     qortool::WriteFileBytes(output, qortool::EncodeRuns(pictures[0]));
   } catch (const std::exception& e) {
@@ -62,6 +64,9 @@ int main(int argc, char** argv) {
   mandelbrot->add_option("--centre", centre, "Centre of the view, RE,IM")->required();
   mandelbrot->add_option("--width", width, "Width of the 320 visible columns in the complex plane")->required();
   mandelbrot->add_option("--iterations", iterations, "Iteration limit, 1..200 (default 200)");
+  auto* mandelbrotColours = mandelbrot->add_option(
+      "--colours", colours, "Show an escape count n as index (FIRST + STEP*n) mod 256 (default: index n+1)");
+  auto* mandelbrotInside = mandelbrot->add_option("--inside", inside, "Index of points that do not escape, with --colours or alone (default 0)");
   mandelbrot->add_option("-o,--output", output, "Picture file to write")->required();
   mandelbrot->add_option("--threads", threads, "Threads to use (default: one per core)");
 
@@ -99,6 +104,12 @@ int main(int argc, char** argv) {
       Check("--width", qortool::ParseWidth(width, job.mandelbrot.width));
       Check("--iterations", qortool::ParseIterations(iterations, qortool::kMandelbrotIterationLimit,
                                                      job.mandelbrot.iterations));
+      job.mandelbrot.coloured = mandelbrotColours->count() > 0 || mandelbrotInside->count() > 0;
+      if (job.mandelbrot.coloured) {
+        if (mandelbrotColours->count() == 0) colours = "1,1";  // the counts' own indices
+        Check("--colours", qortool::ParseColours(colours, job.mandelbrot.colours));
+        Check("--inside", qortool::ParseIndex(inside, job.mandelbrot.colours.inside));
+      }
       return WritePicture(job, threads, output);
     }
     if (julia->parsed()) {

@@ -42,8 +42,9 @@ std::string ParseRecipeLine(const std::vector<std::string_view>& fields, Recipe&
   std::set<std::string_view> allowed, required;
   if (fields[1] == "mandelbrot") {
     recipe.job.kind = PictureJob::Kind::Mandelbrot;
-    allowed = {"centre", "width", "iterations"};
+    allowed = {"centre", "width", "iterations", "colours", "inside"};
     required = {"centre", "width"};
+    recipe.job.mandelbrot.colours = {1, 1, 0};  // the counts' own indices, when only inside= is given
   } else if (fields[1] == "julia") {
     recipe.job.kind = PictureJob::Kind::Julia;
     allowed = {"c", "width", "iterations", "colours", "inside"};
@@ -74,8 +75,9 @@ std::string ParseRecipeLine(const std::vector<std::string_view>& fields, Recipe&
     else if (key == "iterations")
       problem = isMandelbrot ? ParseIterations(text, kMandelbrotIterationLimit, m.iterations)
                              : ParseIterations(text, kJuliaIterationLimit, j.iterations);
-    else if (key == "colours") problem = ParseColours(text, j.colours);
-    else if (key == "inside") problem = ParseIndex(text, j.colours.inside);
+    else if (key == "colours") problem = ParseColours(text, isMandelbrot ? m.colours : j.colours);
+    else if (key == "inside") problem = ParseIndex(text, isMandelbrot ? m.colours.inside : j.colours.inside);
+    if (isMandelbrot && (key == "colours" || key == "inside")) m.coloured = true;
     if (!problem.empty()) return std::string(key) + "=: " + problem;
   }
   return {};

@@ -1,6 +1,6 @@
 // The recipes of pictures, one a line:
 //
-//   NAME mandelbrot centre=RE,IM width=W [iterations=N]
+//   NAME mandelbrot centre=RE,IM width=W [iterations=N] [colours=FIRST,STEP] [inside=INDEX]
 //   NAME julia      c=RE,IM      width=W [iterations=N] [colours=FIRST,STEP] [inside=INDEX]
 //
 // NAME is the picture's file name (ending in ".qor", no folders). Fields are separated by
