@@ -14,6 +14,7 @@
 
 #include "platform/backend.h"
 #include "platform/data_folder.h"
+#include "platform/exit_codes.h"
 #include "platform/headless.h"
 #include "platform/interrupt.h"
 #include "platform/key_script.h"
@@ -25,12 +26,9 @@
 
 namespace {
 
-constexpr int kUsageError = 64;
-constexpr int kNoDisplay = 69;
-
 int Usage(const std::string& message) {
   std::fprintf(stderr, "morveth: %s\n", message.c_str());
-  return kUsageError;
+  return platform::kExitUsage;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& contents) {
@@ -118,6 +116,6 @@ int main(int argc, char** argv) {
   return platform::RunWindowed(options, StartProgram);
 #else
   std::fprintf(stderr, "morveth: cannot open a window: this build has no window; use --headless\n");
-  return kNoDisplay;
+  return platform::kExitNoDisplay;
 #endif
 }

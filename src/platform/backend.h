@@ -29,11 +29,4 @@ class Backend {
 void InstallBackend(Backend* backend);
 Backend* InstalledBackend();
 
-// Puts the video hardware back into its power-on state: text mode, blank screen, cursor home,
-// standard text colours in the DAC.
-void ResetVideoHardware();
-
-// Light grey on black: the attribute of a freshly set text mode.
-constexpr std::uint8_t kDefaultTextAttribute = 0x07;
-
 }  // namespace platform

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/backend.h"
+#include "platform/exit_codes.h"
 #include "platform/fonts.h"
 #include "platform/integer_token.h"
 #include "platform/platform.h"
@@ -94,7 +94,7 @@ void ActOnBreak() {
   if (!platform::BreakPending()) return;
   platform::FlushKeyCodes();
   WriteConsoleRaw("^C\r\n");
-  platform::EndProgram(255, platform::EndReason::Break);
+  platform::EndProgram(platform::kExitBreak, platform::EndReason::Break);
 }
 
 }  // namespace
@@ -170,7 +170,7 @@ void WaitForKey() {
 
 void EndProgramNormally() {
   ActOnBreak();
-  platform::EndProgram(0, platform::EndReason::Normal);
+  platform::EndProgram(platform::kExitNormal, platform::EndReason::Normal);
 }
 
 namespace {

@@ -38,7 +38,7 @@ class HeadlessBackend final : public Backend {
         buffer_.pop_front();
         return code;
       }
-      if (next_ == script_.size()) EndProgram(kScriptDoneExitCode, EndReason::ScriptDone);
+      if (next_ == script_.size()) EndProgram(kExitScriptDone, EndReason::ScriptDone);
       now_ = std::max(now_, typingTimes_[next_]);
     }
   }
@@ -56,7 +56,7 @@ class HeadlessBackend final : public Backend {
   void Pause(unsigned milliseconds) override {
     now_ += milliseconds;
     if (now_ >= lastTypingTime_ + kIdleLimitMilliseconds) {
-      EndProgram(kScriptDoneExitCode, EndReason::ScriptDone);
+      EndProgram(kExitScriptDone, EndReason::ScriptDone);
     }
   }
 
@@ -109,13 +109,14 @@ class HeadlessBackend final : public Backend {
     buffer_.push_back({0, {}});
   }
 
+  // A snapshot that cannot be written ends the run, after one line on stderr.
   void Snap(const std::string& name) {
     try {
       WriteSnapshot(directory_, name);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "morveth: %s\n", e.what());
       snapshotFailed_ = true;
-      EndProgram(kSnapshotFailedExitCode, EndReason::ScriptDone);
+      EndProgram(kExitSnapshotFailed, EndReason::ScriptDone);
     }
   }
 

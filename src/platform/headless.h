@@ -16,14 +16,12 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/exit_codes.h"
 #include "platform/key_script.h"
 
 namespace platform {
 
-constexpr int kScriptDoneExitCode = 254;
 constexpr std::uint64_t kIdleLimitMilliseconds = 60000;
-// A snapshot that cannot be written ends the run with this code (after one line on stderr).
-constexpr int kSnapshotFailedExitCode = 74;
 
 std::unique_ptr<Backend> MakeHeadlessBackend(std::vector<ScriptItem> script,
                                              std::filesystem::path snapshotDirectory);

@@ -39,6 +39,13 @@ inline std::uint8_t PeekByte(const std::uint8_t& where) {
   return std::atomic_ref<std::uint8_t>(const_cast<std::uint8_t&>(where)).load(std::memory_order_relaxed);
 }
 
+// Light grey on black: the attribute of a freshly set text mode.
+constexpr std::uint8_t kDefaultTextAttribute = 0x07;
+
+// Puts the video hardware back into its power-on state: text mode, blank screen, cursor home,
+// standard text colours in the DAC.
+void ResetVideoHardware();
+
 // Video BIOS function 00h: sets the mode, clears its memory (text: blanks in light grey on
 // black; graphics: index 0), homes the cursor and, for the text mode, restores the standard
 // text colours.

@@ -10,18 +10,9 @@
 #include <source_location>
 #include <string>
 
-namespace platform {
+#include "platform/exit_codes.h"
 
-enum RunTimeErrorNumber : int {
-  kFileNotFound = 2,
-  kPathNotFound = 3,
-  kTooManyOpenFiles = 4,
-  kFileAccessDenied = 5,
-  kInvalidNumericFormat = 106,
-  kDiskReadError = 162,
-  kStackOverflow = 202,
-  kFloatingPointOverflow = 205,
-};
+namespace platform {
 
 std::string RunTimeErrorMessage(int number, const std::source_location& where);
 

@@ -74,7 +74,7 @@ const MenuCase kMenuCases[] = {
     {"rotation carries on from a preset", "4S<wait 150>X", false, std::nullopt, {SetInterleavedBandPalette, 2}, 0},
     {"a preset replaces a rotated table", "R<wait 50>3X", false, std::nullopt, {SetInterleavedRampPalette, 0}, 0},
     {"up then down cancel", "S<wait 300>R<wait 300>X", false, std::nullopt, {SetRampPalette, 0}, 0},
-    {"without X the menu waits on", "1", false, std::nullopt, {SetRampPalette, 0}, platform::kScriptDoneExitCode},
+    {"without X the menu waits on", "1", false, std::nullopt, {SetRampPalette, 0}, platform::kExitScriptDone},
     // The keys arrive at 50 ms, while the picture is still being drawn; the menu starts at 200.
     {"2 typed while drawing is the first command", "<wait 50>2X", true, std::nullopt, {SetBandPalette, 0}, 0},
     {"X typed while drawing leaves once drawn", "<wait 50>X", true, std::nullopt, {SetRampPalette, 0}, 0},

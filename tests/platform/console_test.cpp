@@ -176,7 +176,7 @@ TEST(Console, CtrlBreakActsAtTheNextKeyReadOrWrite) {
 }
 
 TEST(Console, TheHeadlessRunEndsWhenNothingIsLeftToType) {
-  EXPECT_EQ(test::RunHeadless("ab", [] { for (;;) GetKey(); }), platform::kScriptDoneExitCode);
+  EXPECT_EQ(test::RunHeadless("ab", [] { for (;;) GetKey(); }), platform::kExitScriptDone);
   // Or when a minute passes after the last key.
   static std::uint64_t clock;
   EXPECT_EQ(test::RunHeadless("<wait 500>a", [] {
@@ -185,7 +185,7 @@ TEST(Console, TheHeadlessRunEndsWhenNothingIsLeftToType) {
                 Pause(100);
               }
             }),
-            platform::kScriptDoneExitCode);
+            platform::kExitScriptDone);
   EXPECT_EQ(clock, 60400u);
 }
 

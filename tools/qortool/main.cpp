@@ -11,6 +11,7 @@
 
 #include "catalogue.h"
 #include "colour_mapping.h"
+#include "platform/exit_codes.h"
 #include "escape_time.h"
 #include "png_export.h"
 #include "qor_file.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-// Exit codes of the BSD sysexits tradition.
-constexpr int kUsage = 64;
+// Exit codes of the BSD sysexits tradition; a mistake in the command line is the program's own.
+constexpr int kUsage = platform::kExitUsage;
 constexpr int kDataError = 65;
 constexpr int kNoInput = 66;
 constexpr int kCannotCreate = 73;
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
                                              preset, output);
       if (result.message.empty()) return 0;
       if (result.runTimeError == 0) return Fail(kCannotCreate, result.message);
-      return Fail(result.runTimeError == 106 ? kDataError : kNoInput, result.message);
+      return Fail(result.runTimeError == platform::kInvalidNumericFormat ? kDataError : kNoInput, result.message);
     }
     if (catalogue->parsed()) {
       if (textDirectory.empty()) textDirectory = std::filesystem::path(recipesFile).parent_path().string();

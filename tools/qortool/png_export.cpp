@@ -10,6 +10,7 @@
 #include "palette/palette_table.h"
 #include "pictures/picture_files.h"
 #include "platform/backend.h"
+#include "platform/exit_codes.h"
 #include "platform/platform.h"
 #include "platform/screen_image.h"
 
@@ -51,10 +52,10 @@ void DrawPictureWithPreset() {
 
 std::string ErrorName(int number) {
   switch (number) {
-    case 2: return "file not found";
-    case 3: return "path not found";
-    case 5: return "access denied";
-    case 106: return "not a picture file: a number is not an integer";
+    case platform::kFileNotFound: return "file not found";
+    case platform::kPathNotFound: return "path not found";
+    case platform::kFileAccessDenied: return "access denied";
+    case platform::kInvalidNumericFormat: return "not a picture file: a number is not an integer";
     default: return "cannot be read";
   }
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/exit_codes.h"
 #include "platform/window/bell.h"
 #include "platform/window/icon.h"
 #include "platform/window/keyboard.h"
@@ -35,8 +36,6 @@ namespace window {
 
 namespace {
 
-constexpr int kNoDisplayExitCode = 69;
-constexpr int kWindowClosedExitCode = 255;
 constexpr const char* kTitle = "MORVETH";
 constexpr std::uint64_t kTitleMessageMs = 2000;
 // After the close button, how long the program may take to reach a wait and end by itself
@@ -364,7 +363,7 @@ void Session::EndAfterClose() {
   // The program's thread cannot be stopped in the middle of a drawing: end the process.
   std::fflush(stdout);
   std::fflush(stderr);
-  _exit(kWindowClosedExitCode);
+  _exit(kExitBreak);
 }
 
 int Session::Run(void (*body)()) {
@@ -433,7 +432,7 @@ int RunWindowed(const WindowOptions& options, void (*body)()) {
     session.Open();
   } catch (const window::SdlFailure& failure) {
     std::fprintf(stderr, "morveth: cannot open a window: %s; use --headless\n", failure.what.c_str());
-    return window::kNoDisplayExitCode;
+    return kExitNoDisplay;
   }
   try {
     return session.Run(body);
@@ -441,7 +440,7 @@ int RunWindowed(const WindowOptions& options, void (*body)()) {
     // The window broke down while the program ran; its thread cannot be stopped, so end here.
     std::fprintf(stderr, "morveth: the window failed: %s\n", failure.what.c_str());
     std::fflush(stderr);
-    _exit(70);
+    _exit(kExitWindowFailed);
   }
 }
 

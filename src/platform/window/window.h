@@ -10,7 +10,8 @@ struct WindowOptions {
 };
 
 // Runs `body` on a thread of its own while this thread shows the window and reads its events.
-// Returns the exit code of the run; 69 after one line on stderr when no window can be opened.
+// Returns the exit code of the run; kExitNoDisplay after one line on stderr when no window can
+// be opened.
 int RunWindowed(const WindowOptions& options, void (*body)());
 
 }  // namespace platform

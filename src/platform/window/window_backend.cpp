@@ -1,5 +1,7 @@
 #include "platform/window/window_backend.h"
 
+#include "platform/exit_codes.h"
+
 namespace platform::window {
 
 WindowBackend::WindowBackend(WakeFunction wake, void* context) : wake_(wake), context_(context) {}
@@ -85,7 +87,7 @@ void WindowBackend::SetWaiting(std::unique_lock<std::mutex>& held, bool waiting)
 
 void WindowBackend::EndForClose(std::unique_lock<std::mutex>& held) {
   held.unlock();
-  EndProgram(255, EndReason::WindowClosed);
+  EndProgram(kExitBreak, EndReason::WindowClosed);
 }
 
 void WindowBackend::Finish(int exitCode) {

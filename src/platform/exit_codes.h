@@ -1,0 +1,28 @@
+// Every exit code of the program, in one place (the README's table lists them for users).
+#pragma once
+
+namespace platform {
+
+enum ExitCode : int {
+  kExitNormal = 0,          // Exit chosen in the main menu
+  kExitUsage = 64,          // a mistake on the command line or in a key script: one line on stderr
+  kExitNoDisplay = 69,      // no window can be opened
+  kExitWindowFailed = 70,   // the window broke down while the program ran
+  kExitSnapshotFailed = 74, // headless: a snapshot could not be written
+  kExitScriptDone = 254,    // headless: the key script ran out
+  kExitBreak = 255,         // Ctrl-Break, or the window closed
+};
+
+// The run-time error stop ends the run with its error number as the exit code.
+enum RunTimeErrorNumber : int {
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kFileAccessDenied = 5,
+  kInvalidNumericFormat = 106,
+  kDiskReadError = 162,
+  kStackOverflow = 202,
+  kFloatingPointOverflow = 205,
+};
+
+}  // namespace platform
