@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/one_line.h"
+#include "platform/pc_keys.h"
 
 namespace platform {
 
@@ -24,26 +25,12 @@ struct NamedCode {
 };
 
 constexpr NamedCode kPlainKeys[] = {
-    {"Enter", 13}, {"Esc", 27}, {"Backspace", 8}, {"Tab", 9}, {"Space", 32}, {"lt", '<'},
+    {"Enter", kEnterCode}, {"Esc", kEscapeCode}, {"Backspace", kBackspaceCode},
+    {"Tab", kTabCode},     {"Space", ' '},       {"lt", '<'},
 };
 
-constexpr NamedCode kExtendedKeys[] = {
-    {"Up", 72},     {"Down", 80}, {"Left", 75}, {"Right", 77},  {"Home", 71},
-    {"End", 79},    {"PgUp", 73}, {"PgDn", 81}, {"Insert", 82}, {"Delete", 83},
-};
-
-// Scan codes of the letters A..Z on a PC keyboard, for Alt+letter.
-constexpr int kLetterScanCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
-// F1..F12 and their Shift, Ctrl and Alt variants.
-int FunctionKeyScanCode(int number, int variant) {
-  constexpr int kFirst[4] = {59, 84, 94, 104};    // F1..F10
-  constexpr int kEleventh[4] = {133, 135, 137, 139};  // F11, F12 follow
-  return number <= 10 ? kFirst[variant] + number - 1 : kEleventh[variant] + number - 11;
-}
-
-std::optional<int> FunctionKey(std::string_view name, int variant) {
+// F1..F12 in one of their forms.
+std::optional<int> FunctionKey(std::string_view name, KeyForm form) {
   if (name.size() < 2 || (name[0] != 'F' && name[0] != 'f')) return std::nullopt;
   int number = 0;
   for (char c : name.substr(1)) {
@@ -51,7 +38,7 @@ std::optional<int> FunctionKey(std::string_view name, int variant) {
     number = number * 10 + (c - '0');
   }
   if (number < 1 || number > 12 || name[1] == '0') return std::nullopt;
-  return FunctionKeyScanCode(number, variant);
+  return FunctionKeyScanCode(number, form);
 }
 
 std::optional<int> Letter(std::string_view name) {
@@ -70,17 +57,18 @@ bool ValidSnapshotName(std::string_view name) {
 }  // namespace
 
 std::optional<int> ExtendedKeyScanCode(std::string_view name) {
-  for (const auto& key : kExtendedKeys) {
-    if (SameIgnoringCase(name, key.name)) return key.code;
+  for (const auto& key : kNavigationKeys) {
+    if (SameIgnoringCase(name, key.name)) return key.ScanCode(KeyForm::Plain);
   }
-  constexpr std::string_view kPrefixes[4] = {"", "Shift-", "Ctrl-", "Alt-"};
-  for (int variant = 3; variant >= 0; --variant) {
-    const std::string_view prefix = kPrefixes[variant];
+  constexpr std::string_view kPrefixes[4] = {"", "Shift-", "Ctrl-", "Alt-"};  // by KeyForm
+  for (int f = 3; f >= 0; --f) {
+    const KeyForm form = static_cast<KeyForm>(f);
+    const std::string_view prefix = kPrefixes[f];
     if (name.size() <= prefix.size() || !SameIgnoringCase(name.substr(0, prefix.size()), prefix)) continue;
     const std::string_view rest = name.substr(prefix.size());
-    if (auto code = FunctionKey(rest, variant)) return code;
-    if (variant == 3) {
-      if (auto letter = Letter(rest)) return kLetterScanCodes[*letter];
+    if (auto code = FunctionKey(rest, form)) return code;
+    if (form == KeyForm::Alt) {
+      if (auto letter = Letter(rest)) return AltLetterScanCode(*letter);
     }
   }
   return std::nullopt;
@@ -137,7 +125,7 @@ std::vector<ScriptItem> ParseKeyScript(std::string_view script, KeyScriptError& 
       }
       if (!found && name.size() == 6 && SameIgnoringCase(name.substr(0, 5), "Ctrl-")) {
         if (auto letter = Letter(name.substr(5))) {
-          items.push_back({ScriptItem::Kind::Key, *letter + 1, {}});
+          items.push_back({ScriptItem::Kind::Key, CtrlLetterCode(*letter), {}});
           found = true;
         }
       }

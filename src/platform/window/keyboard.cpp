@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/cp437.h"
+#include "platform/pc_keys.h"
 
 namespace platform::window {
 
@@ -14,66 +15,59 @@ KeyPress Codes(std::initializer_list<std::uint8_t> codes) { return {Action::Code
 KeyPress Extended(int scanCode) { return Codes({0, static_cast<std::uint8_t>(scanCode)}); }
 KeyPress Only(Action action) { return {action, {}, false}; }
 
-// The four forms of an extended key: alone (or with Shift), with Shift, Ctrl and Alt. 0: none.
-struct Forms {
+// Where the extended keys are on the desktop's keyboard.
+struct KeyPosition {
   SDL_Scancode key;
-  std::array<int, 4> scanCodes;
+  const ExtendedKey* pc;
 };
 
-// The grey keys between the typewriter keys and the keypad.
-constexpr Forms kNavigationKeys[] = {
-    {SDL_SCANCODE_HOME, {71, 71, 119, 151}},     {SDL_SCANCODE_UP, {72, 72, 141, 152}},
-    {SDL_SCANCODE_PAGEUP, {73, 73, 132, 153}},   {SDL_SCANCODE_LEFT, {75, 75, 115, 155}},
-    {SDL_SCANCODE_RIGHT, {77, 77, 116, 157}},    {SDL_SCANCODE_END, {79, 79, 117, 159}},
-    {SDL_SCANCODE_DOWN, {80, 80, 145, 160}},     {SDL_SCANCODE_PAGEDOWN, {81, 81, 118, 161}},
-    {SDL_SCANCODE_INSERT, {82, 82, 146, 162}},   {SDL_SCANCODE_DELETE, {83, 83, 147, 163}},
+constexpr KeyPosition kNavigationKeyPositions[] = {
+    {SDL_SCANCODE_HOME, &Navigation(NavigationKey::Home)},     {SDL_SCANCODE_UP, &Navigation(NavigationKey::Up)},
+    {SDL_SCANCODE_PAGEUP, &Navigation(NavigationKey::PgUp)},   {SDL_SCANCODE_LEFT, &Navigation(NavigationKey::Left)},
+    {SDL_SCANCODE_RIGHT, &Navigation(NavigationKey::Right)},   {SDL_SCANCODE_END, &Navigation(NavigationKey::End)},
+    {SDL_SCANCODE_DOWN, &Navigation(NavigationKey::Down)},     {SDL_SCANCODE_PAGEDOWN, &Navigation(NavigationKey::PgDn)},
+    {SDL_SCANCODE_INSERT, &Navigation(NavigationKey::Insert)}, {SDL_SCANCODE_DELETE, &Navigation(NavigationKey::Delete)},
 };
 
 // The keypad's digit keys when they act as cursor keys (Num Lock off, or Shift with it on).
 // Alt with a keypad digit types a character by number instead, so the Alt forms are unused.
-constexpr Forms kKeypadKeys[] = {
-    {SDL_SCANCODE_KP_7, {71, 71, 119, 0}},  {SDL_SCANCODE_KP_8, {72, 72, 141, 0}},
-    {SDL_SCANCODE_KP_9, {73, 73, 132, 0}},  {SDL_SCANCODE_KP_4, {75, 75, 115, 0}},
-    {SDL_SCANCODE_KP_5, {0, 0, 143, 0}},    {SDL_SCANCODE_KP_6, {77, 77, 116, 0}},
-    {SDL_SCANCODE_KP_1, {79, 79, 117, 0}},  {SDL_SCANCODE_KP_2, {80, 80, 145, 0}},
-    {SDL_SCANCODE_KP_3, {81, 81, 118, 0}},  {SDL_SCANCODE_KP_0, {82, 82, 146, 0}},
-    {SDL_SCANCODE_KP_PERIOD, {83, 83, 147, 0}},
+constexpr KeyPosition kKeypadKeys[] = {
+    {SDL_SCANCODE_KP_7, &Navigation(NavigationKey::Home)},  {SDL_SCANCODE_KP_8, &Navigation(NavigationKey::Up)},
+    {SDL_SCANCODE_KP_9, &Navigation(NavigationKey::PgUp)},  {SDL_SCANCODE_KP_4, &Navigation(NavigationKey::Left)},
+    {SDL_SCANCODE_KP_5, &kKeypadCentre},                    {SDL_SCANCODE_KP_6, &Navigation(NavigationKey::Right)},
+    {SDL_SCANCODE_KP_1, &Navigation(NavigationKey::End)},   {SDL_SCANCODE_KP_2, &Navigation(NavigationKey::Down)},
+    {SDL_SCANCODE_KP_3, &Navigation(NavigationKey::PgDn)},  {SDL_SCANCODE_KP_0, &Navigation(NavigationKey::Insert)},
+    {SDL_SCANCODE_KP_PERIOD, &Navigation(NavigationKey::Delete)},
 };
 
 // The keypad's operator keys: their characters come as text; Ctrl and Alt give extended codes.
-constexpr Forms kKeypadOperators[] = {
-    {SDL_SCANCODE_KP_DIVIDE, {0, 0, 149, 164}},   {SDL_SCANCODE_KP_MULTIPLY, {0, 0, 150, 55}},
-    {SDL_SCANCODE_KP_MINUS, {0, 0, 142, 74}},     {SDL_SCANCODE_KP_PLUS, {0, 0, 144, 78}},
+constexpr KeyPosition kKeypadOperatorPositions[] = {
+    {SDL_SCANCODE_KP_DIVIDE, &kKeypadOperators[0]},
+    {SDL_SCANCODE_KP_MULTIPLY, &kKeypadOperators[1]},
+    {SDL_SCANCODE_KP_MINUS, &kKeypadOperators[2]},
+    {SDL_SCANCODE_KP_PLUS, &kKeypadOperators[3]},
 };
 
-// Alt with the keys of the top row and the punctuation keys, by position.
-struct PositionCode {
+// Alt with the keys of the top row and the punctuation keys, by position: the character of
+// each position on a US keyboard.
+struct UsKeyPosition {
   SDL_Scancode key;
-  int scanCode;
+  char usKey;
 };
-constexpr PositionCode kAltPunctuation[] = {
-    {SDL_SCANCODE_1, 120},           {SDL_SCANCODE_2, 121},          {SDL_SCANCODE_3, 122},
-    {SDL_SCANCODE_4, 123},           {SDL_SCANCODE_5, 124},          {SDL_SCANCODE_6, 125},
-    {SDL_SCANCODE_7, 126},           {SDL_SCANCODE_8, 127},          {SDL_SCANCODE_9, 128},
-    {SDL_SCANCODE_0, 129},           {SDL_SCANCODE_MINUS, 130},      {SDL_SCANCODE_EQUALS, 131},
-    {SDL_SCANCODE_LEFTBRACKET, 26},  {SDL_SCANCODE_RIGHTBRACKET, 27}, {SDL_SCANCODE_SEMICOLON, 39},
-    {SDL_SCANCODE_APOSTROPHE, 40},   {SDL_SCANCODE_GRAVE, 41},       {SDL_SCANCODE_BACKSLASH, 43},
-    {SDL_SCANCODE_COMMA, 51},        {SDL_SCANCODE_PERIOD, 52},      {SDL_SCANCODE_SLASH, 53},
+constexpr UsKeyPosition kPunctuationPositions[] = {
+    {SDL_SCANCODE_1, '1'},           {SDL_SCANCODE_2, '2'},            {SDL_SCANCODE_3, '3'},
+    {SDL_SCANCODE_4, '4'},           {SDL_SCANCODE_5, '5'},            {SDL_SCANCODE_6, '6'},
+    {SDL_SCANCODE_7, '7'},           {SDL_SCANCODE_8, '8'},            {SDL_SCANCODE_9, '9'},
+    {SDL_SCANCODE_0, '0'},           {SDL_SCANCODE_MINUS, '-'},        {SDL_SCANCODE_EQUALS, '='},
+    {SDL_SCANCODE_LEFTBRACKET, '['}, {SDL_SCANCODE_RIGHTBRACKET, ']'}, {SDL_SCANCODE_SEMICOLON, ';'},
+    {SDL_SCANCODE_APOSTROPHE, '\''}, {SDL_SCANCODE_GRAVE, '`'},        {SDL_SCANCODE_BACKSLASH, '\\'},
+    {SDL_SCANCODE_COMMA, ','},       {SDL_SCANCODE_PERIOD, '.'},       {SDL_SCANCODE_SLASH, '/'},
 };
 
-// Scan codes of the letters A..Z, for Alt+letter.
-constexpr int kLetterScanCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
-int FunctionKeyScanCode(int number, int form) {
-  constexpr int kFirst[4] = {59, 84, 94, 104};        // F1..F10
-  constexpr int kEleventh[4] = {133, 135, 137, 139};  // F11; F12 follows
-  return number <= 10 ? kFirst[form] + number - 1 : kEleventh[form] + number - 11;
-}
-
-const Forms* Find(const Forms* begin, const Forms* end, SDL_Scancode key) {
-  for (const Forms* f = begin; f != end; ++f) {
-    if (f->key == key) return f;
+template <std::size_t N>
+const ExtendedKey* Find(const KeyPosition (&table)[N], SDL_Scancode key) {
+  for (const KeyPosition& p : table) {
+    if (p.key == key) return p.pc;
   }
   return nullptr;
 }
@@ -97,7 +91,7 @@ KeyPress ControlPunctuation(SDL_Keycode key) {
   switch (key) {
     case SDLK_2:
     case SDLK_AT:
-      return Extended(3);  // Ctrl-@: the character 0, read as an extended key
+      return Extended(kCtrlAt);
     case SDLK_6:
     case SDLK_CARET:
       return Codes({30});
@@ -161,7 +155,7 @@ KeyPress TranslateKey(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modi
   const bool ctrl = modifiers & KMOD_CTRL;
   const bool alt = modifiers & KMOD_ALT;
   const bool numLock = modifiers & KMOD_NUM;
-  const int form = alt ? 3 : ctrl ? 2 : shift ? 1 : 0;  // as the PC: Alt before Ctrl before Shift
+  const KeyForm form = FormOf(shift, ctrl, alt);
 
   switch (scancode) {
     case SDL_SCANCODE_PRINTSCREEN:
@@ -174,36 +168,34 @@ KeyPress TranslateKey(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modi
     case SDL_SCANCODE_RETURN2:
     case SDL_SCANCODE_KP_ENTER:
       if (alt) return Only(Action::ToggleFullscreen);
-      return Codes({static_cast<std::uint8_t>(ctrl ? 10 : 13)});
+      return Codes({ctrl ? kCtrlEnterCode : kEnterCode});
     case SDL_SCANCODE_ESCAPE:
-      return alt ? Extended(1) : Codes({27});
+      return alt ? Extended(kAltEscape) : Codes({kEscapeCode});
     case SDL_SCANCODE_BACKSPACE:
-      return alt ? Extended(14) : Codes({static_cast<std::uint8_t>(ctrl ? 127 : 8)});
+      return alt ? Extended(kAltBackspace) : Codes({ctrl ? kCtrlBackspaceCode : kBackspaceCode});
     case SDL_SCANCODE_TAB:
-      if (alt) return Extended(165);
-      if (ctrl) return Extended(148);
-      return shift ? Extended(15) : Codes({9});
+      if (alt) return Extended(kAltTab);
+      if (ctrl) return Extended(kCtrlTab);
+      return shift ? Extended(kShiftTab) : Codes({kTabCode});
     default:
       break;
   }
   if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) {
     return Extended(FunctionKeyScanCode(scancode - SDL_SCANCODE_F1 + 1, form));
   }
-  if (const Forms* f = Find(std::begin(kNavigationKeys), std::end(kNavigationKeys), scancode)) {
-    return Extended(f->scanCodes[form]);
-  }
-  if (const Forms* f = Find(std::begin(kKeypadKeys), std::end(kKeypadKeys), scancode)) {
+  if (const ExtendedKey* f = Find(kNavigationKeyPositions, scancode)) return Extended(f->ScanCode(form));
+  if (const ExtendedKey* f = Find(kKeypadKeys, scancode)) {
     if (alt && !ctrl) {
       if (scancode == SDL_SCANCODE_KP_PERIOD) return Only(Action::Nothing);
       const int digit = scancode == SDL_SCANCODE_KP_0 ? 0 : scancode - SDL_SCANCODE_KP_1 + 1;
       return {Action::AltDigit, {static_cast<std::uint8_t>(digit)}, false};
     }
     if (!ctrl && numLock != shift) return Only(Action::Text);  // the digit or point itself
-    const int code = f->scanCodes[ctrl ? 2 : 0];
+    const int code = f->ScanCode(ctrl ? KeyForm::Ctrl : KeyForm::Plain);
     return code ? Extended(code) : Only(Action::Nothing);
   }
-  if (const Forms* f = Find(std::begin(kKeypadOperators), std::end(kKeypadOperators), scancode)) {
-    return form >= 2 ? Extended(f->scanCodes[form]) : Only(Action::Text);
+  if (const ExtendedKey* f = Find(kKeypadOperatorPositions, scancode)) {
+    return form == KeyForm::Ctrl || form == KeyForm::Alt ? Extended(f->ScanCode(form)) : Only(Action::Text);
   }
   if (IsModifierKey(scancode)) return Only(Action::Nothing);
 
@@ -217,10 +209,10 @@ KeyPress TranslateKey(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modi
     if (scancode == SDL_SCANCODE_SPACE) {
       press = Codes({32});
     } else if (letter >= 0) {
-      press = Extended(kLetterScanCodes[letter]);
+      press = Extended(AltLetterScanCode(letter));
     } else {
-      for (const auto& p : kAltPunctuation) {
-        if (p.key == scancode) press = Extended(p.scanCode);
+      for (const auto& p : kPunctuationPositions) {
+        if (p.key == scancode) press = Extended(AltPunctuationScanCode(p.usKey));
       }
     }
     // Right Alt alone may be AltGr, which types a character of its own.
@@ -228,7 +220,7 @@ KeyPress TranslateKey(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modi
     return press;
   }
   if (ctrl) {
-    if (letter >= 0) return Codes({static_cast<std::uint8_t>(letter + 1)});
+    if (letter >= 0) return Codes({CtrlLetterCode(letter)});
     return ControlPunctuation(key);
   }
   return Only(Action::Text);
