@@ -6,7 +6,7 @@
 
 #include "palette/palette_table.h"
 #include "platform/platform.h"
-#include "platform/screen_image.h"
+#include "platform/screen_render.h"
 
 namespace {
 

@@ -14,12 +14,6 @@ namespace {
 Backend* installed = nullptr;
 std::mutex dacLock;
 
-// The VGA's sixteen text colours as DAC levels; a mode set loads them into registers 0..15.
-constexpr std::uint8_t kTextColourLevels[16][3] = {
-    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
-
 struct ProgramEnd {
   int exitCode;
 };

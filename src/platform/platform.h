@@ -39,6 +39,13 @@ inline std::uint8_t PeekByte(const std::uint8_t& where) {
   return std::atomic_ref<std::uint8_t>(const_cast<std::uint8_t&>(where)).load(std::memory_order_relaxed);
 }
 
+// The VGA's sixteen text colours as DAC levels (black, blue, green, cyan, red, magenta, brown,
+// light grey, then their bright forms); a mode set loads them into registers 0..15.
+inline constexpr std::uint8_t kTextColourLevels[16][3] = {
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+
 // Light grey on black: the attribute of a freshly set text mode.
 constexpr std::uint8_t kDefaultTextAttribute = 0x07;
 

@@ -7,7 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/platform.h"
-#include "platform/screen_image.h"
+#include "platform/png_file.h"
 
 namespace platform {
 

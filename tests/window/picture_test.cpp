@@ -7,7 +7,7 @@
 #include <random>
 
 #include "platform/backend.h"
-#include "platform/screen_image.h"
+#include "platform/screen_render.h"
 #include "platform/window/presenter.h"
 
 namespace {
@@ -23,13 +23,11 @@ using platform::window::ScaleNearest;
 
 // The picture's pixels against the snapshot renderer's, pixel by pixel.
 void ExpectSameAsRenderScreen(const Picture& picture, bool blink, bool cursor) {
-  const platform::RgbImage image = platform::RenderScreen(blink, cursor);
+  const platform::ScreenImage image = platform::RenderScreen(blink, cursor);
   ASSERT_EQ(picture.Width(), image.width);
   ASSERT_EQ(picture.Height(), image.height);
   for (int i = 0; i < image.width * image.height; ++i) {
-    const std::uint32_t p = picture.Pixels()[i];
-    const std::uint32_t expected = 0xFF000000u | (image.rgb[3 * i] << 16) | (image.rgb[3 * i + 1] << 8) | image.rgb[3 * i + 2];
-    ASSERT_EQ(p, expected) << "pixel " << i % image.width << "," << i / image.width;
+    ASSERT_EQ(picture.Pixels()[i], image.pixels[i]) << "pixel " << i % image.width << "," << i / image.width;
   }
 }
 

@@ -12,7 +12,7 @@
 #include "platform/backend.h"
 #include "platform/exit_codes.h"
 #include "platform/platform.h"
-#include "platform/screen_image.h"
+#include "platform/png_file.h"
 
 namespace qortool {
 namespace {

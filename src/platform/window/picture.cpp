@@ -3,26 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/fonts.h"
-#include "platform/screen_image.h"
-
 namespace platform::window {
 
 namespace {
 
-constexpr int kCursorFirstLine = 13;  // the VGA's default underline cursor: scan lines 13 and 14
-constexpr int kCursorLastLine = 14;
 constexpr int kFramesPerSecond = 70;
 constexpr int kCursorFrames = 8;      // on for 8 frames, off for 8
 constexpr int kCharacterFrames = 16;  // on for 16 frames, off for 16
-
-constexpr std::uint32_t Pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  return 0xFF000000u | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
-}
-
-std::uint32_t TextColour(int index) {
-  return Pixel(kTextColours[index][0], kTextColours[index][1], kTextColours[index][2]);
-}
 
 }  // namespace
 
@@ -80,24 +67,6 @@ bool Picture::Update(BlinkPhase blink, Rect& dirty) {
   return mode_ == VideoMode::Text ? UpdateText(blink, dirty) : UpdateGraphics(dirty);
 }
 
-void Picture::DrawCell(int column, int row, std::uint8_t character, std::uint8_t attribute, bool shown,
-                       bool cursor) {
-  const std::uint32_t fg = TextColour(attribute & 15);
-  const std::uint32_t bg = TextColour((attribute >> 4) & 7);
-  const bool lineGraphic = character >= 0xC0 && character <= 0xDF;  // these repeat column 8 into column 9
-  const int width = Width();
-  for (int y = 0; y < kCellHeight; ++y) {
-    const std::uint8_t bits = shown ? kFont8x16[character][y] : 0;
-    std::uint32_t* out = &pixels_[static_cast<std::size_t>(row * kCellHeight + y) * width + column * kCellWidth];
-    if (cursor && y >= kCursorFirstLine && y <= kCursorLastLine) {
-      std::fill(out, out + kCellWidth, fg);
-      continue;
-    }
-    for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80 >> x)) ? fg : bg;
-    out[8] = (lineGraphic && (bits & 1)) ? fg : bg;
-  }
-}
-
 bool Picture::UpdateText(BlinkPhase blink, Rect& dirty) {
   const int cursorColumn = video.cursorColumn.load();
   const int cursorRow = video.cursorRow.load();
@@ -111,7 +80,7 @@ bool Picture::UpdateText(BlinkPhase blink, Rect& dirty) {
                             blink.cursor && column == cursorColumn && row == cursorRow};
       if (valid_ && state == cells_[cell]) continue;
       cells_[cell] = state;
-      DrawCell(column, row, character, attribute, state.shown, state.cursor);
+      DrawTextCell(pixels_.data(), Width(), column, row, character, attribute, state.shown, state.cursor);
       left = std::min(left, column);
       right = std::max(right, column);
       top = std::min(top, row);
@@ -131,9 +100,7 @@ bool Picture::UpdateGraphics(Rect& dirty) {
     std::uint8_t dac[kDacBytes];
     CopyDacRegisters(dac);
     std::uint32_t colours[kDacRegisters];
-    for (int i = 0; i < kDacRegisters; ++i) {
-      colours[i] = Pixel(DacLevelToByte(dac[3 * i]), DacLevelToByte(dac[3 * i + 1]), DacLevelToByte(dac[3 * i + 2]));
-    }
+    DacColours(dac, colours);
     allColours = allColours || !std::equal(colours, colours + kDacRegisters, colours_);
     std::copy(colours, colours + kDacRegisters, colours_);
     dacChanges_ = changes;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/screen_render.h"
 
 namespace platform::window {
 
@@ -46,18 +47,14 @@ class Picture {
   bool Blinks() const { return mode_ == VideoMode::Text; }
 
   VideoMode Mode() const { return mode_; }
-  int Width() const { return mode_ == VideoMode::Text ? kTextColumns * kCellWidth : kVgaWidth; }
-  int Height() const { return mode_ == VideoMode::Text ? kTextRows * kCellHeight : kVgaHeight; }
+  int Width() const { return mode_ == VideoMode::Text ? kTextPixelWidth : kVgaWidth; }
+  int Height() const { return mode_ == VideoMode::Text ? kTextPixelHeight : kVgaHeight; }
   const std::uint32_t* Pixels() const { return pixels_.data(); }
   int Pitch() const { return Width() * 4; }  // bytes from one row to the next
-
-  static constexpr int kCellWidth = 9;
-  static constexpr int kCellHeight = 16;
 
  private:
   bool UpdateText(BlinkPhase blink, Rect& dirty);
   bool UpdateGraphics(Rect& dirty);
-  void DrawCell(int column, int row, std::uint8_t character, std::uint8_t attribute, bool shown, bool cursor);
 
   VideoMode mode_ = VideoMode::Text;
   bool valid_ = false;  // pixels_ hold a complete picture of mode_

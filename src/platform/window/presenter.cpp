@@ -21,7 +21,7 @@ class TexturePresenter final : public Presenter {
   TexturePresenter(SDL_Window* window, bool keepAspect) : keepAspect_(keepAspect) {
     renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = Check(SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED), "SDL_CreateRenderer");
-    text_ = MakeTexture(kTextColumns * Picture::kCellWidth, kTextRows * Picture::kCellHeight);
+    text_ = MakeTexture(kTextPixelWidth, kTextPixelHeight);
     graphics_ = MakeTexture(kVgaWidth, kVgaHeight);
   }
   ~TexturePresenter() override {

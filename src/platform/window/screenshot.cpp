@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "platform/screen_image.h"
+#include "platform/png_file.h"
 
 namespace platform::window {
 
@@ -30,7 +30,7 @@ std::filesystem::path ScreenshotPath(const std::filesystem::path& folder, std::t
 
 std::filesystem::path SaveScreenshot() {
   // Like the snapshot files: blinking characters shown, the cursor left out.
-  const RgbImage image = RenderScreen(true, false);
+  const ScreenImage image = RenderScreen(true, false);
   const std::filesystem::path path = ScreenshotPath(ScreenshotFolder(), std::time(nullptr));
   WritePng(path, image);
   return path;

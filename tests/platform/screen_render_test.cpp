@@ -1,0 +1,67 @@
+// The renderer every backend shows the screen with: the text colours as the VGA shows them,
+// and the parts of a text cell that are easy to get wrong.
+#include "platform/screen_render.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using platform::kCellHeight;
+using platform::kCellWidth;
+
+TEST(ScreenRender, TextColoursAreTheVgasDisplayColours) {
+  constexpr std::uint32_t kExpected[16] = {
+      0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
+      0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(platform::TextColour(i), kExpected[i]) << "colour " << i;
+}
+
+TEST(ScreenRender, DacLevelsSpreadOverTheWholeByte) {
+  EXPECT_EQ(platform::DacLevelToByte(0), 0);
+  EXPECT_EQ(platform::DacLevelToByte(21), 85);
+  EXPECT_EQ(platform::DacLevelToByte(63), 255);
+  EXPECT_EQ(platform::DacLevelToByte(64 + 63), 255);  // only the low six bits count
+}
+
+// One cell drawn alone: which of its 9x16 pixels show the foreground.
+std::vector<bool> Foreground(std::uint8_t character, std::uint8_t attribute, bool shown, bool cursor) {
+  std::vector<std::uint32_t> pixels(kCellWidth * kCellHeight, 0);
+  platform::DrawTextCell(pixels.data(), kCellWidth, 0, 0, character, attribute, shown, cursor);
+  std::vector<bool> on;
+  for (const std::uint32_t p : pixels) on.push_back(p == platform::TextColour(attribute & 15));
+  return on;
+}
+
+int Count(const std::vector<bool>& on, int fromColumn, int toColumn) {
+  int n = 0;
+  for (int y = 0; y < kCellHeight; ++y)
+    for (int x = fromColumn; x <= toColumn; ++x) n += on[y * kCellWidth + x];
+  return n;
+}
+
+TEST(ScreenRender, LineGraphicsRepeatTheirLastColumnIntoTheNinth) {
+  const auto horizontal = Foreground(0xC4, 0x07, true, false);  // a horizontal line: joins its neighbours
+  EXPECT_GT(Count(horizontal, 8, 8), 0);
+  EXPECT_EQ(Count(horizontal, 8, 8), Count(horizontal, 7, 7));
+  const auto block = Foreground(0xDB, 0x07, true, false);  // the full block is one too
+  EXPECT_EQ(Count(block, 8, 8), kCellHeight);
+  const auto shade = Foreground(0xB1, 0x07, true, false);  // a shade is not: column 9 stays background
+  EXPECT_EQ(Count(shade, 8, 8), 0);
+}
+
+TEST(ScreenRender, AHiddenCharacterShowsOnlyTheCursor) {
+  EXPECT_EQ(Count(Foreground('A', 0x87, false, false), 0, 8), 0);
+  const auto cursor = Foreground('A', 0x87, false, true);
+  EXPECT_EQ(Count(cursor, 0, 8), 2 * kCellWidth);  // scan lines 13 and 14, all nine columns
+  for (int x = 0; x < kCellWidth; ++x) EXPECT_TRUE(cursor[13 * kCellWidth + x] && cursor[14 * kCellWidth + x]);
+}
+
+TEST(ScreenRender, TheBackgroundHasNoBrightColours) {
+  std::vector<std::uint32_t> pixels(kCellWidth * kCellHeight, 0);
+  platform::DrawTextCell(pixels.data(), kCellWidth, 0, 0, ' ', 0xF0, true, false);  // blink bit, background 7
+  EXPECT_EQ(pixels[0], platform::TextColour(7));
+}
+
+}  // namespace
