@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const int here = open(".", O_RDONLY | O_DIRECTORY);
   if (here < 0 || chdir(catalogueFolder) != 0) fuzz::Fail("cannot change to the catalogue's folder");
-  const int code = fuzz::RunWithKeys({{platform::ScriptItem::Kind::Key, 'X', {}}}, MandelbrotCatalogue);
+  const int code = fuzz::RunWithKeys({{platform::headless::ScriptItem::Kind::Key, 'X', {}}}, MandelbrotCatalogue);
   if (fchdir(here) != 0 || close(here) != 0) fuzz::Fail("cannot change back");
   if (code != 0) fuzz::Fail("the catalogue ended with " + std::to_string(code));
   if (const std::string difference = screen.DifferenceFromScreen(); !difference.empty()) fuzz::Fail(difference);

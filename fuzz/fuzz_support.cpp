@@ -9,7 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/console.h"
-#include "platform/headless.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 
 namespace fuzz {
@@ -76,8 +76,8 @@ int RunWithoutKeys(void (*body)()) {
   return platform::RunProgram(body);
 }
 
-int RunWithKeys(std::vector<platform::ScriptItem> keys, void (*body)()) {
-  QuietHeadless backend(platform::MakeHeadlessBackend(std::move(keys), "/nonexistent"));
+int RunWithKeys(std::vector<platform::headless::ScriptItem> keys, void (*body)()) {
+  QuietHeadless backend(platform::headless::MakeHeadlessBackend(std::move(keys), "/nonexistent"));
   platform::InstallBackend(&backend);
   platform::ResetVideoHardware();
   ResetConsole();

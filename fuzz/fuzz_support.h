@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_script.h"
+#include "platform/headless/key_script.h"
 
 namespace fuzz {
 
@@ -39,7 +39,7 @@ std::string WithBufferEdge(std::string_view input, char pad);
 // backend: for code that reads no keys. Returns the exit code.
 int RunWithoutKeys(void (*body)());
 // The same under the headless backend typing these items, without its exit snapshot.
-int RunWithKeys(std::vector<platform::ScriptItem> keys, void (*body)());
+int RunWithKeys(std::vector<platform::headless::ScriptItem> keys, void (*body)());
 
 // The text-file rules, written out plainly.
 struct TextModel {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/key_script.h"
+#include "platform/headless/key_script.h"
 
 namespace {
 
-using platform::ScriptItem;
+using platform::headless::ScriptItem;
 
 std::map<int, std::string> extendedNames;  // a name for every scan code a script can give
 
@@ -21,7 +21,7 @@ void NameExtendedKeys() {
     for (int n = 1; n <= 12; ++n) names.push_back(prefix + std::string("F") + std::to_string(n));
   for (char c = 'A'; c <= 'Z'; ++c) names.push_back(std::string("Alt-") + c);
   for (const auto& name : names)
-    if (auto code = platform::ExtendedKeyScanCode(name)) extendedNames.emplace(*code, name);
+    if (auto code = platform::headless::ExtendedKeyScanCode(name)) extendedNames.emplace(*code, name);
 }
 
 std::string Canonical(const std::vector<ScriptItem>& items) {
@@ -74,9 +74,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view script(reinterpret_cast<const char*>(data), size);
-  platform::KeyScriptError error;
+  platform::headless::KeyScriptError error;
   bool ok = true;
-  const std::vector<ScriptItem> items = platform::ParseKeyScript(script, error, ok);
+  const std::vector<ScriptItem> items = platform::headless::ParseKeyScript(script, error, ok);
   if (!ok) {
     if (!items.empty()) fuzz::Fail("items from a script that does not parse");
     if (!error.message.starts_with("key script, character ")) fuzz::Fail("error message: " + error.message);
@@ -92,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string again = Canonical(items);
   bool okAgain = false;
-  platform::KeyScriptError errorAgain;
-  if (!Same(platform::ParseKeyScript(again, errorAgain, okAgain), items) || !okAgain)
+  platform::headless::KeyScriptError errorAgain;
+  if (!Same(platform::headless::ParseKeyScript(again, errorAgain, okAgain), items) || !okAgain)
     fuzz::Fail("the canonical script '" + again + "' parses differently: " + errorAgain.message);
   return 0;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-using platform::ScriptItem;
+using platform::headless::ScriptItem;
 
 std::vector<std::int16_t> values;
 

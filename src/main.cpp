@@ -15,9 +15,9 @@
 #include "platform/backend.h"
 #include "platform/data_folder.h"
 #include "platform/exit_codes.h"
-#include "platform/headless.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/interrupt.h"
-#include "platform/key_script.h"
+#include "platform/headless/key_script.h"
 #include "platform/platform.h"
 #include "shell/program.h"
 #ifdef MORVETH_HAS_WINDOW
@@ -85,11 +85,11 @@ int main(int argc, char** argv) {
     return Usage("cannot read the key script " + keysFile + ": " + std::strerror(errno));
   }
   std::filesystem::path snapshotDirectory;
-  std::vector<platform::ScriptItem> script;
+  std::vector<platform::headless::ScriptItem> script;
   if (headless) {
-    platform::KeyScriptError error;
+    platform::headless::KeyScriptError error;
     bool ok = false;
-    script = platform::ParseKeyScript(keys, error, ok);
+    script = platform::headless::ParseKeyScript(keys, error, ok);
     if (!ok) return Usage(error.message);
     std::error_code failure;
     snapshotDirectory = std::filesystem::absolute(snapshots, failure);
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   platform::ResetVideoHardware();
   if (headless) {
     platform::ArmInterruptAsBreak();
-    auto backend = platform::MakeHeadlessBackend(std::move(script), snapshotDirectory);
+    auto backend = platform::headless::MakeHeadlessBackend(std::move(script), snapshotDirectory);
     platform::InstallBackend(backend.get());
     const int code = platform::RunProgram(StartProgram);
     platform::InstallBackend(nullptr);

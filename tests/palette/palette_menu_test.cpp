@@ -12,7 +12,7 @@
 #include "graphics/graphics_screen.h"
 #include "palette/palette_table.h"
 #include "platform/console.h"
-#include "platform/headless.h"
+#include "platform/headless/headless_backend.h"
 #include "support/test_support.h"
 
 namespace {

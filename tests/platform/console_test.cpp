@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/headless.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_script.h"
+#include "platform/headless/key_script.h"
 
 namespace {
 
-using Kind = platform::ScriptItem::Kind;
+using Kind = platform::headless::ScriptItem::Kind;
 
 struct Expected {
   Kind kind;
@@ -15,10 +15,10 @@ struct Expected {
   std::string name = {};
 };
 
-std::vector<platform::ScriptItem> Parse(const std::string& script, std::string* error = nullptr) {
-  platform::KeyScriptError e;
+std::vector<platform::headless::ScriptItem> Parse(const std::string& script, std::string* error = nullptr) {
+  platform::headless::KeyScriptError e;
   bool ok = false;
-  auto items = platform::ParseKeyScript(script, e, ok);
+  auto items = platform::headless::ParseKeyScript(script, e, ok);
   if (error) *error = ok ? "" : e.message;
   return items;
 }

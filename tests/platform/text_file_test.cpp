@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 #include "platform/text_file.h"
 #include "test_support.h"

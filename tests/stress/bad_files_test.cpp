@@ -13,8 +13,8 @@
 
 #include "platform/backend.h"
 #include "platform/console.h"
-#include "platform/headless.h"
-#include "platform/key_script.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/key_script.h"
 #include "platform/platform.h"
 #include "shell/catalogues.h"
 #include "stress_support.h"
@@ -52,15 +52,15 @@ class FaultAtKey final : public platform::Backend {
 // Runs the catalogue in `folder` under these keys, with `fault` done after key `faultKey`.
 int RunCatalogue(const fs::path& folder, std::string_view keys, void (*catalogue)(), int faultKey = 0,
                  std::function<void()> fault = {}) {
-  platform::KeyScriptError error;
+  platform::headless::KeyScriptError error;
   bool ok = false;
-  auto items = platform::ParseKeyScript(keys, error, ok);
+  auto items = platform::headless::ParseKeyScript(keys, error, ok);
   EXPECT_TRUE(ok) << error.message;
   const fs::path before = fs::current_path();
   fs::current_path(folder);
   platform::ResetVideoHardware();
   ResetConsole();
-  FaultAtKey backend(platform::MakeHeadlessBackend(std::move(items), folder), faultKey, std::move(fault));
+  FaultAtKey backend(platform::headless::MakeHeadlessBackend(std::move(items), folder), faultKey, std::move(fault));
   platform::InstallBackend(&backend);
   const int code = platform::RunProgram(catalogue);
   platform::InstallBackend(nullptr);

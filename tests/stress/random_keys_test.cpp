@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/integer_token.h"
-#include "platform/key_script.h"
+#include "platform/headless/key_script.h"
 #include "stress_support.h"
 #include "support/test_support.h"
 
@@ -191,7 +191,7 @@ class ScriptWriter {
       }
       case 2: {
         const std::string& name = kExtendedNames[static_cast<std::size_t>(Below(static_cast<int>(kExtendedNames.size())))];
-        return {"<" + name + ">", {0, *platform::ExtendedKeyScanCode(name)}};
+        return {"<" + name + ">", {0, *platform::headless::ExtendedKeyScanCode(name)}};
       }
       default:
         return Plain(static_cast<char>(32 + Below(95)));

@@ -16,8 +16,8 @@
 
 #include "platform/backend.h"
 #include "platform/console.h"
-#include "platform/headless.h"
-#include "platform/key_script.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/key_script.h"
 
 namespace test {
 
@@ -34,9 +34,9 @@ TempDir::~TempDir() {
 }
 
 int RunHeadless(std::string_view script, void (*body)(), const std::filesystem::path& snapshotDirectory) {
-  platform::KeyScriptError error;
+  platform::headless::KeyScriptError error;
   bool ok = false;
-  auto items = platform::ParseKeyScript(script, error, ok);
+  auto items = platform::headless::ParseKeyScript(script, error, ok);
   if (!ok) {
     ADD_FAILURE() << error.message;
     return -1;
@@ -44,7 +44,7 @@ int RunHeadless(std::string_view script, void (*body)(), const std::filesystem::
   static TempDir processSnapshots;
   platform::ResetVideoHardware();
   ResetConsole();
-  auto backend = platform::MakeHeadlessBackend(std::move(items),
+  auto backend = platform::headless::MakeHeadlessBackend(std::move(items),
                                                snapshotDirectory.empty() ? processSnapshots.path() : snapshotDirectory);
   platform::InstallBackend(backend.get());
   const int code = platform::RunProgram(body);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace platform::headless {
 
 struct ScriptItem {
   enum class Kind { Key, ExtendedKey, Break, Wait, Snapshot };
@@ -28,4 +28,4 @@ std::vector<ScriptItem> ParseKeyScript(std::string_view script, KeyScriptError& 
 // The PC scan code of a named extended key ("Up", "F5", "Shift-F5", "Alt-X"), if it is one.
 std::optional<int> ExtendedKeyScanCode(std::string_view name);
 
-}  // namespace platform
+}  // namespace platform::headless

@@ -1,4 +1,4 @@
-#include "platform/headless.h"
+#include "platform/headless/headless_backend.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "platform/interrupt.h"
-#include "platform/snapshot.h"
+#include "platform/headless/snapshot.h"
 
-namespace platform {
+namespace platform::headless {
 
 namespace {
 
@@ -137,4 +137,4 @@ std::unique_ptr<Backend> MakeHeadlessBackend(std::vector<ScriptItem> script, std
   return std::make_unique<HeadlessBackend>(std::move(script), std::move(snapshotDirectory));
 }
 
-}  // namespace platform
+}  // namespace platform::headless

@@ -1,4 +1,4 @@
-#include "platform/snapshot.h"
+#include "platform/headless/snapshot.h"
 
 #include <signal.h>
 
@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "platform/png_file.h"
 
-namespace platform {
+namespace platform::headless {
 
 namespace {
 
@@ -73,4 +73,4 @@ void WriteSnapshot(const std::filesystem::path& directory, const std::string& na
   WriteFile(withExtension(".attr"), attributes);
 }
 
-}  // namespace platform
+}  // namespace platform::headless

@@ -17,13 +17,13 @@
 
 #include "platform/backend.h"
 #include "platform/exit_codes.h"
-#include "platform/key_script.h"
+#include "platform/headless/key_script.h"
 
-namespace platform {
+namespace platform::headless {
 
 constexpr std::uint64_t kIdleLimitMilliseconds = 60000;
 
 std::unique_ptr<Backend> MakeHeadlessBackend(std::vector<ScriptItem> script,
                                              std::filesystem::path snapshotDirectory);
 
-}  // namespace platform
+}  // namespace platform::headless

@@ -1,4 +1,4 @@
-#include "platform/key_script.h"
+#include "platform/headless/key_script.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include "platform/one_line.h"
 #include "platform/pc_keys.h"
 
-namespace platform {
+namespace platform::headless {
 
 namespace {
 
@@ -137,4 +137,4 @@ std::vector<ScriptItem> ParseKeyScript(std::string_view script, KeyScriptError& 
   return items;
 }
 
-}  // namespace platform
+}  // namespace platform::headless

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-namespace platform {
+namespace platform::headless {
 
 // Throws std::runtime_error when a file cannot be written.
 void WriteSnapshot(const std::filesystem::path& directory, const std::string& name);
 
-}  // namespace platform
+}  // namespace platform::headless
