@@ -33,7 +33,6 @@ void ReadLines() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::QuietRunTimeMessages();
   file = new fuzz::MemoryFile;
   // The catalogue opens "MAN.TXT" in the current folder: there it is the file in memory.
   // Into the folder only while the catalogue runs: the fuzzer reads its corpus by relative names.

@@ -9,6 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/forwarding_backend.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 
@@ -16,32 +17,24 @@ namespace fuzz {
 
 namespace {
 
-// The headless backend with everything but the snapshot at the end of the run, which would
-// cost more than the run itself.
-class QuietHeadless final : public platform::Backend {
+// The bare machine and the headless backend, both without the run-time error message on
+// standard error (every bad input gives one); the headless one also without the snapshot at the
+// end of the run, which would cost more than the run itself.
+class QuietBare final : public platform::BareBackend {
  public:
-  explicit QuietHeadless(std::unique_ptr<platform::Backend> inner) : inner_(std::move(inner)) {}
-  void VideoModeSet() override { inner_->VideoModeSet(); }
-  void DacSet() override { inner_->DacSet(); }
-  bool KeyCodeWaiting() override { return inner_->KeyCodeWaiting(); }
-  int WaitKeyCode() override { return inner_->WaitKeyCode(); }
-  void FlushKeyCodes() override { inner_->FlushKeyCodes(); }
-  bool BreakPending() override { return inner_->BreakPending(); }
-  void Pause(unsigned milliseconds) override { inner_->Pause(milliseconds); }
-  std::uint64_t Milliseconds() override { return inner_->Milliseconds(); }
-  void Bell() override { inner_->Bell(); }
+  void ReportRunTimeError(std::string_view) override {}
+};
 
- private:
-  std::unique_ptr<platform::Backend> inner_;
+class QuietHeadless final : public platform::ForwardingBackend {
+ public:
+  using ForwardingBackend::ForwardingBackend;
+  void ReportRunTimeError(std::string_view) override {}
+  void ProgramEnding(int, platform::EndReason) override {}
 };
 
 bool IsSeparator(unsigned char c) { return c <= 32 && c != 26; }
 
 }  // namespace
-
-void QuietRunTimeMessages() {
-  if (FILE* sink = std::fopen("/dev/null", "w")) stderr = sink;
-}
 
 void Fail(const std::string& what) {
   dprintf(2, "\nPROPERTY BROKEN: %s\n", what.c_str());
@@ -69,14 +62,17 @@ std::string WithBufferEdge(std::string_view input, char pad) {
   return std::string(4096 - static_cast<unsigned char>(input[1]), pad) + std::string(input.substr(2));
 }
 
-int RunWithoutKeys(void (*body)()) {
-  platform::InstallBackend(nullptr);
+int RunWithoutKeys(const std::function<void()>& body) {
+  QuietBare backend;
+  platform::InstallBackend(&backend);
   platform::ResetVideoHardware();
   ResetConsole();
-  return platform::RunProgram(body);
+  const int code = platform::RunProgram(body);
+  platform::InstallBackend(nullptr);
+  return code;
 }
 
-int RunWithKeys(std::vector<platform::headless::ScriptItem> keys, void (*body)()) {
+int RunWithKeys(std::vector<platform::headless::ScriptItem> keys, const std::function<void()>& body) {
   QuietHeadless backend(platform::headless::MakeHeadlessBackend(std::move(keys), "/nonexistent"));
   platform::InstallBackend(&backend);
   platform::ResetVideoHardware();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,10 +12,6 @@
 #include "platform/headless/key_script.h"
 
 namespace fuzz {
-
-// The run-time error message goes to standard error on every bad input; the fuzzer's own
-// output and the sanitizers' reports (which write to descriptor 2 directly) are kept.
-void QuietRunTimeMessages();
 
 // Stops the fuzzer with a message: the input broke a property of the program.
 [[noreturn]] void Fail(const std::string& what);
@@ -35,11 +32,12 @@ class MemoryFile {
 // rest: the text-file buffer holds 4096 bytes, so this puts what follows across its edge.
 std::string WithBufferEdge(std::string_view input, char pad);
 
-// Runs `body` as the program, with the video hardware and console as at power-on and no
-// backend: for code that reads no keys. Returns the exit code.
-int RunWithoutKeys(void (*body)());
+// Runs `body` as the program, with the video hardware and console as at power-on on the bare
+// machine: for code that reads no keys. Returns the exit code. Run-time error messages are
+// left out (every bad input gives one).
+int RunWithoutKeys(const std::function<void()>& body);
 // The same under the headless backend typing these items, without its exit snapshot.
-int RunWithKeys(std::vector<platform::headless::ScriptItem> keys, void (*body)());
+int RunWithKeys(std::vector<platform::headless::ScriptItem> keys, const std::function<void()>& body);
 
 // The text-file rules, written out plainly.
 struct TextModel {

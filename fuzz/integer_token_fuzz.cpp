@@ -55,7 +55,6 @@ void CheckFile(std::string_view data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::QuietRunTimeMessages();
   file = new fuzz::MemoryFile;
   return 0;
 }

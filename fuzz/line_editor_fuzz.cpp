@@ -79,7 +79,6 @@ Expected Edit(const std::vector<int>& codes, bool endsWithBreak) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::QuietRunTimeMessages();
   return 0;
 }
 

@@ -6,7 +6,6 @@
 #include "picture_check.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::QuietRunTimeMessages();
   return 0;
 }
 

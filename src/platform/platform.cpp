@@ -1,9 +1,11 @@
 #include "platform/platform.h"
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "platform/backend.h"
+#include "platform/exit_codes.h"
 
 namespace platform {
 
@@ -11,7 +13,8 @@ VideoHardware video;
 
 namespace {
 
-Backend* installed = nullptr;
+constinit BareBackend bare;
+Backend* installed = &bare;
 std::mutex dacLock;
 
 struct ProgramEnd {
@@ -26,7 +29,14 @@ void LoadDefaultDac() {
 
 }  // namespace
 
-void InstallBackend(Backend* backend) { installed = backend; }
+void Backend::ReportRunTimeError(std::string_view message) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(stderr);
+}
+
+int BareBackend::TakeKeyCode() { EndProgram(kExitScriptDone, EndReason::ScriptDone); }
+
+void InstallBackend(Backend* backend) { installed = backend ? backend : &bare; }
 Backend* InstalledBackend() { return installed; }
 
 void SetVideoMode(VideoMode mode) {
@@ -42,7 +52,7 @@ void SetVideoMode(VideoMode mode) {
   video.cursorRow = 0;
   LoadDefaultDac();
   video.mode = mode;
-  if (installed) installed->VideoModeSet();
+  installed->VideoModeSet();
 }
 
 void ResetVideoHardware() {
@@ -56,7 +66,7 @@ void SetDacRegisters(const std::uint8_t (&rgb)[kDacBytes]) {
     for (int i = 0; i < kDacBytes; ++i) video.dac[i] = rgb[i] & 63;
     video.dacChanges.fetch_add(1, std::memory_order_release);
   }
-  if (installed) installed->DacSet();
+  installed->DacSet();
 }
 
 void CopyDacRegisters(std::uint8_t (&rgb)[kDacBytes]) {
@@ -64,27 +74,27 @@ void CopyDacRegisters(std::uint8_t (&rgb)[kDacBytes]) {
   std::memcpy(rgb, video.dac, kDacBytes);
 }
 
-bool KeyCodeWaiting() { return installed->KeyCodeWaiting(); }
-int WaitKeyCode() { return installed->WaitKeyCode(); }
-void FlushKeyCodes() { installed->FlushKeyCodes(); }
+bool BufferHasKeyCode() { return installed->BufferHasKeyCode(); }
+int TakeKeyCode() { return installed->TakeKeyCode(); }
+void EmptyKeyBuffer() { installed->EmptyKeyBuffer(); }
 bool BreakPending() { return installed->BreakPending(); }
-void Pause(unsigned milliseconds) { installed->Pause(milliseconds); }
+void Sleep(unsigned milliseconds) { installed->Sleep(milliseconds); }
 std::uint64_t Milliseconds() { return installed->Milliseconds(); }
 void Bell() { installed->Bell(); }
 
 void EndProgram(int exitCode, EndReason reason) {
-  if (installed) installed->ProgramEnding(exitCode, reason);
+  installed->ProgramEnding(exitCode, reason);
   throw ProgramEnd{exitCode};
 }
 
-int RunProgram(void (*body)()) {
+int RunProgram(const std::function<void()>& body) {
   try {
     body();
   } catch (const ProgramEnd& end) {
     return end.exitCode;
   }
   // The program's procedures end the run themselves; returning is a normal end.
-  if (installed) installed->ProgramEnding(0, EndReason::Normal);
+  installed->ProgramEnding(0, EndReason::Normal);
   return 0;
 }
 

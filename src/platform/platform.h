@@ -1,10 +1,19 @@
 // The machine the program runs on: video hardware, keyboard, clock, bell and the end of the run.
 // Everything above this layer talks to these few functions; which backend (window or headless)
 // stands behind them is chosen once at start-up.
+//
+// Two namespaces: platform:: is the machine and our own layer over it (this file, the backends,
+// the text writer, the run-time error stop). The global namespace holds the program's own
+// services under the names its procedures call them by (GetKey, WriteText, Pause, OpenText…
+// in console.h and text_file.h), with the program's rules (Ctrl-Break, the line editor). They are
+// built on platform::, never the other way round: platform::TakeKeyCode is the raw keyboard
+// buffer, GetKey the program's key read; platform::Sleep is the clock, Pause the program's
+// pause.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
@@ -63,17 +72,17 @@ void SetVideoMode(VideoMode mode);
 void SetDacRegisters(const std::uint8_t (&rgb)[kDacBytes]);
 void CopyDacRegisters(std::uint8_t (&rgb)[kDacBytes]);
 
-// Keyboard. Key codes are bytes: an ordinary key is its character code, an extended key is a
-// 0 followed by its PC scan code, both in the buffer. Nothing is ever dropped.
-bool KeyCodeWaiting();
+// The keyboard buffer. Key codes are bytes: an ordinary key is its character code, an extended
+// key is a 0 followed by its PC scan code, both in the buffer. Nothing is ever dropped.
+bool BufferHasKeyCode();
 constexpr int kBreakWhileWaiting = -1;
-int WaitKeyCode();  // blocks; a code 0..255, or kBreakWhileWaiting
-void FlushKeyCodes();
+int TakeKeyCode();  // waits for a code; a code 0..255, or kBreakWhileWaiting
+void EmptyKeyBuffer();
 // Ctrl-Break: remembered until the program ends; it also leaves a code waiting.
 bool BreakPending();
 
-// Clock.
-void Pause(unsigned milliseconds);
+// The clock: milliseconds since the start of the run.
+void Sleep(unsigned milliseconds);
 std::uint64_t Milliseconds();
 
 void Bell();
@@ -82,6 +91,6 @@ void Bell();
 // the exit code back to main.
 enum class EndReason { Normal, Break, RunTimeError, ScriptDone, WindowClosed };
 [[noreturn]] void EndProgram(int exitCode, EndReason reason);
-int RunProgram(void (*body)());
+int RunProgram(const std::function<void()>& body);
 
 }  // namespace platform

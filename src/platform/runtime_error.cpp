@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/console.h"
+#include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/text_writer.h"
 
 namespace platform {
 
@@ -29,10 +30,9 @@ std::string RunTimeErrorMessage(int number, const std::source_location& where) {
 
 void RunTimeError(int number, const std::source_location& where) {
   const std::string message = RunTimeErrorMessage(number, where);
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  WriteConsoleRaw(message);
-  WriteConsoleRaw("\r\n");
+  InstalledBackend()->ReportRunTimeError(message);
+  WriteAtCursor(message);
+  WriteAtCursor("\r\n");
   EndProgram(number, EndReason::RunTimeError);
 }
 

@@ -1,5 +1,6 @@
-// The run-time error stop: "Runtime error NNN at SSSS:OOOO." on standard error and on the
-// screen at the cursor, then the run ends with NNN as its exit code.
+// The run-time error stop: "Runtime error NNN at SSSS:OOOO." on the screen at the cursor and
+// to the backend (standard error, unless it says otherwise), then the run ends with NNN as its
+// exit code.
 //
 // The location names the failing call: SSSS is the subsystem of the calling source file
 // (0001 shell, 0002 graphics, 0003 palette, 0004 pictures, 0005 numeric, 0000 platform and

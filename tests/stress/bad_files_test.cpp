@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/forwarding_backend.h"
 #include "platform/console.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/key_script.h"
@@ -25,26 +26,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // The headless backend, with something done to the files just after the n-th key is read.
-class FaultAtKey final : public platform::Backend {
+class FaultAtKey final : public platform::ForwardingBackend {
  public:
   FaultAtKey(std::unique_ptr<platform::Backend> inner, int key, std::function<void()> fault)
-      : inner_(std::move(inner)), key_(key), fault_(std::move(fault)) {}
-  void VideoModeSet() override { inner_->VideoModeSet(); }
-  void DacSet() override { inner_->DacSet(); }
-  bool KeyCodeWaiting() override { return inner_->KeyCodeWaiting(); }
-  int WaitKeyCode() override {
-    const int code = inner_->WaitKeyCode();
+      : ForwardingBackend(std::move(inner)), key_(key), fault_(std::move(fault)) {}
+  int TakeKeyCode() override {
+    const int code = ForwardingBackend::TakeKeyCode();
     if (--key_ == 0 && fault_) fault_();
     return code;
   }
-  void FlushKeyCodes() override { inner_->FlushKeyCodes(); }
-  bool BreakPending() override { return inner_->BreakPending(); }
-  void Pause(unsigned milliseconds) override { inner_->Pause(milliseconds); }
-  std::uint64_t Milliseconds() override { return inner_->Milliseconds(); }
-  void ProgramEnding(int exitCode, platform::EndReason reason) override { inner_->ProgramEnding(exitCode, reason); }
 
  private:
-  std::unique_ptr<platform::Backend> inner_;
   int key_;
   std::function<void()> fault_;
 };

@@ -29,7 +29,7 @@ class WindowBackendTest : public testing::Test {
   }
 
   // Runs `body` as the program, on a thread of its own as in the window.
-  void Start(void (*body)()) {
+  void Start(const std::function<void()>& body) {
     program = std::thread([this, body] { backend.Finish(platform::RunProgram(body)); });
   }
   void WaitUntilWaiting() {
@@ -51,7 +51,7 @@ std::vector<int> received;
 
 void ReadManyKeys() {
   received.clear();
-  for (int i = 0; i < kManyKeys; ++i) received.push_back(platform::WaitKeyCode());
+  for (int i = 0; i < kManyKeys; ++i) received.push_back(platform::TakeKeyCode());
 }
 
 TEST_F(WindowBackendTest, KeysFromAnotherThreadArriveAllAndInOrder) {
@@ -70,14 +70,14 @@ TEST_F(WindowBackendTest, RepeatsStopQueueingWhenTheBufferIsFullButPressesDoNot)
   for (int i = 0; i < 40; ++i) backend.PushKeyCodes(key, true);
   for (int i = 0; i < 5; ++i) backend.PushKeyCodes(key, false);
   int waiting = 0;
-  while (backend.KeyCodeWaiting()) {
-    EXPECT_EQ(backend.WaitKeyCode(), 'a');
+  while (backend.BufferHasKeyCode()) {
+    EXPECT_EQ(backend.TakeKeyCode(), 'a');
     ++waiting;
   }
   EXPECT_EQ(waiting, static_cast<int>(WindowBackend::kRepeatLimit) + 5);
 }
 
-void ReadOneKey() { received = {platform::WaitKeyCode()}; }
+void ReadOneKey() { received = {platform::TakeKeyCode()}; }
 
 TEST_F(WindowBackendTest, CtrlBreakEndsAWaitingKeyReadAndLeavesACodeWaiting) {
   Start(ReadOneKey);
@@ -86,10 +86,10 @@ TEST_F(WindowBackendTest, CtrlBreakEndsAWaitingKeyReadAndLeavesACodeWaiting) {
   EXPECT_EQ(ExitCode(), 0);
   EXPECT_EQ(received, (std::vector<int>{platform::kBreakWhileWaiting}));
   EXPECT_TRUE(backend.BreakPending());
-  EXPECT_TRUE(backend.KeyCodeWaiting());
+  EXPECT_TRUE(backend.BufferHasKeyCode());
 }
 
-void PauseLong() { platform::Pause(60000); }
+void PauseLong() { platform::Sleep(60000); }
 
 TEST_F(WindowBackendTest, ClosingEndsAPauseWithExitCode255) {
   Start(PauseLong);
@@ -109,7 +109,7 @@ TEST_F(WindowBackendTest, ClosingEndsAKeyReadWithExitCode255) {
   EXPECT_EQ(ExitCode(), 255);
 }
 
-void PauseBriefly() { platform::Pause(30); }
+void PauseBriefly() { platform::Sleep(30); }
 
 TEST_F(WindowBackendTest, APauseEndsByItselfAndTellsTheWindowBothWays) {
   const std::uint64_t before = backend.Milliseconds();

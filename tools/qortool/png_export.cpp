@@ -1,10 +1,7 @@
 #include "png_export.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <stdexcept>
+#include <string_view>
 
 #include "graphics/graphics_screen.h"
 #include "palette/palette_table.h"
@@ -17,31 +14,22 @@
 namespace qortool {
 namespace {
 
-// Nobody types and no time passes: the loader reads no keys.
-class StillBackend : public platform::Backend {
+// Nobody types and no time passes: the loader reads no keys. The run-time error stop's own
+// message is left out: ours says it better for a tool.
+class StillBackend final : public platform::BareBackend {
  public:
-  bool KeyCodeWaiting() override { return false; }
-  int WaitKeyCode() override { platform::EndProgram(platform::kBreakWhileWaiting, platform::EndReason::ScriptDone); }
-  void FlushKeyCodes() override {}
-  bool BreakPending() override { return false; }
-  void Pause(unsigned) override {}
-  std::uint64_t Milliseconds() override { return 0; }
+  void ReportRunTimeError(std::string_view) override {}
 };
 
-// RunProgram takes a plain procedure: its inputs wait here.
-std::string pictureName;
-PictureOrder pictureOrder;
-int palettePreset;
-
-void DrawPictureWithPreset() {
+void DrawPictureWithPreset(const std::string& pictureName, PictureOrder order, int preset) {
   OpenGraphicsScreen();
-  if (pictureOrder == PictureOrder::FullFrame) {
+  if (order == PictureOrder::FullFrame) {
     DrawFullFramePicture(pictureName);
   } else {
     DrawMirroredPicture(pictureName);
   }
   ClearPalette(PaletteTable);
-  switch (palettePreset) {
+  switch (preset) {
     case 1: SetRampPalette(PaletteTable); break;
     case 2: SetBandPalette(PaletteTable); break;
     case 3: SetInterleavedRampPalette(PaletteTable); break;
@@ -64,29 +52,13 @@ std::string ErrorName(int number) {
 
 ExportResult ExportPng(const std::filesystem::path& picture, PictureOrder order, int preset,
                        const std::filesystem::path& png) {
-  pictureName = picture.string();
-  pictureOrder = order;
-  palettePreset = preset;
-
-  // The run-time stop writes its own line to standard error; ours says it better for a tool.
-  std::fflush(stderr);
-  const int savedError = ::dup(2);
-  const int devNull = ::open("/dev/null", O_WRONLY);
-  if (savedError >= 0 && devNull >= 0) ::dup2(devNull, 2);
-  if (devNull >= 0) ::close(devNull);
-
+  const std::string pictureName = picture.string();
   StillBackend backend;
   platform::Backend* previous = platform::InstalledBackend();
   platform::ResetVideoHardware();
   platform::InstallBackend(&backend);
-  const int code = platform::RunProgram(DrawPictureWithPreset);
+  const int code = platform::RunProgram([&] { DrawPictureWithPreset(pictureName, order, preset); });
   platform::InstallBackend(previous);
-
-  std::fflush(stderr);
-  if (savedError >= 0) {
-    ::dup2(savedError, 2);
-    ::close(savedError);
-  }
 
   ExportResult result;
   if (code != 0) {

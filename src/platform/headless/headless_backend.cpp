@@ -24,12 +24,12 @@ class HeadlessBackend final : public Backend {
     lastTypingTime_ = time;
   }
 
-  bool KeyCodeWaiting() override {
+  bool BufferHasKeyCode() override {
     Arrive(true);
     return !buffer_.empty();
   }
 
-  int WaitKeyCode() override {
+  int TakeKeyCode() override {
     for (;;) {
       Arrive(true);
       if (breakPending_) return kBreakWhileWaiting;
@@ -43,7 +43,7 @@ class HeadlessBackend final : public Backend {
     }
   }
 
-  void FlushKeyCodes() override {
+  void EmptyKeyBuffer() override {
     Arrive(false);
     std::erase_if(buffer_, [](const Entry& e) { return e.snapshot.empty(); });
   }
@@ -53,7 +53,7 @@ class HeadlessBackend final : public Backend {
     return breakPending_;
   }
 
-  void Pause(unsigned milliseconds) override {
+  void Sleep(unsigned milliseconds) override {
     now_ += milliseconds;
     if (now_ >= lastTypingTime_ + kIdleLimitMilliseconds) {
       EndProgram(kExitScriptDone, EndReason::ScriptDone);

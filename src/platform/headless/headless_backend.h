@@ -2,7 +2,7 @@
 //
 // Keys are typed at a virtual typing time that starts at 0 and that only <wait MS> advances;
 // a key enters the keyboard buffer when the virtual clock reaches its typing time. The clock
-// moves only in Pause and in a key read that would block (it jumps to the next typing time),
+// moves only in Sleep (the program's pauses) and in a key read that would block (it jumps to the next typing time),
 // so computation takes no virtual time and every run is exactly repeatable.
 //
 // The run ends with exit code 254 when a key read would block and nothing is left to type, or

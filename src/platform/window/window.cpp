@@ -65,7 +65,7 @@ class Session {
 
   // Opens the window; throws SdlFailure.
   void Open();
-  int Run(void (*body)());
+  int Run(const std::function<void()>& body);
 
  private:
   static void WakeFromProgram(void* self);
@@ -366,7 +366,7 @@ void Session::EndAfterClose() {
   _exit(kExitBreak);
 }
 
-int Session::Run(void (*body)()) {
+int Session::Run(const std::function<void()>& body) {
   InstallBackend(&backend_);
   program_ = std::thread([this, body] { backend_.Finish(RunProgram(body)); });
   const int framePeriod = FramePeriodMs();
@@ -426,7 +426,7 @@ int Session::Run(void (*body)()) {
 
 }  // namespace window
 
-int RunWindowed(const WindowOptions& options, void (*body)()) {
+int RunWindowed(const WindowOptions& options, const std::function<void()>& body) {
   window::Session session(options);
   try {
     session.Open();

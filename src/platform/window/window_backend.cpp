@@ -104,12 +104,12 @@ void WindowBackend::Finish(int exitCode) {
 void WindowBackend::VideoModeSet() { Wake(); }
 void WindowBackend::DacSet() { Wake(); }
 
-bool WindowBackend::KeyCodeWaiting() {
+bool WindowBackend::BufferHasKeyCode() {
   std::lock_guard hold(lock_);
   return !buffer_.empty();
 }
 
-int WindowBackend::WaitKeyCode() {
+int WindowBackend::TakeKeyCode() {
   std::unique_lock hold(lock_);
   auto ready = [this] { return breakPending_ || !buffer_.empty() || closeRequested_; };
   if (!ready()) {
@@ -124,7 +124,7 @@ int WindowBackend::WaitKeyCode() {
   return code;
 }
 
-void WindowBackend::FlushKeyCodes() {
+void WindowBackend::EmptyKeyBuffer() {
   std::lock_guard hold(lock_);
   buffer_.clear();
 }
@@ -134,7 +134,7 @@ bool WindowBackend::BreakPending() {
   return breakPending_;
 }
 
-void WindowBackend::Pause(unsigned milliseconds) {
+void WindowBackend::Sleep(unsigned milliseconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   std::unique_lock hold(lock_);
   if (closeRequested_) EndForClose(hold);

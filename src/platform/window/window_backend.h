@@ -54,11 +54,11 @@ class WindowBackend final : public Backend {
 
   void VideoModeSet() override;
   void DacSet() override;
-  bool KeyCodeWaiting() override;
-  int WaitKeyCode() override;
-  void FlushKeyCodes() override;
+  bool BufferHasKeyCode() override;
+  int TakeKeyCode() override;
+  void EmptyKeyBuffer() override;
   bool BreakPending() override;
-  void Pause(unsigned milliseconds) override;
+  void Sleep(unsigned milliseconds) override;
   std::uint64_t Milliseconds() override;
   void Bell() override;
   void ProgramEnding(int exitCode, EndReason reason) override;
