@@ -11,6 +11,7 @@ using platform::window::KeyboardTranslator;
 using platform::window::KeyPress;
 using platform::window::TextToCode;
 using platform::window::TranslateKey;
+using platform::window::TypematicRepeat;
 using Action = KeyPress::Action;
 
 struct KeyCase {
@@ -226,6 +227,37 @@ TEST(TextToCode, MapsUnicodeToCodePage437) {
   EXPECT_EQ(TextToCode(U'ß'), 225);
   EXPECT_EQ(TextToCode(U'€'), 0);   // not in the PC's character set
   EXPECT_EQ(TextToCode(U'\t'), 0);  // controls come from key presses, not text
+}
+
+// The held key's codes again after half a second, then every 92 ms, until it is let go.
+TEST(TypematicRepeat, RepeatsTheHeldKeysCodesAtThePcsRate) {
+  TypematicRepeat repeat;
+  const std::vector<std::uint8_t> rightArrow = {0, 77};
+  repeat.Press(SDL_SCANCODE_RIGHT, 1000);
+  EXPECT_EQ(repeat.NextRepeat(), UINT64_MAX);  // nothing to repeat before the press gave codes
+  repeat.AddCodes(rightArrow);
+  EXPECT_EQ(repeat.NextRepeat(), 1500u);
+  EXPECT_TRUE(repeat.Due(1499).empty());
+  const auto first = repeat.Due(1500);
+  EXPECT_EQ(std::vector<std::uint8_t>(first.begin(), first.end()), rightArrow);
+  EXPECT_TRUE(repeat.Due(1591).empty());
+  EXPECT_FALSE(repeat.Due(1592).empty());
+  repeat.Release(SDL_SCANCODE_LEFT);  // another key's release changes nothing
+  EXPECT_FALSE(repeat.Due(1684).empty());
+  repeat.Release(SDL_SCANCODE_RIGHT);
+  EXPECT_TRUE(repeat.Due(5000).empty());
+  EXPECT_EQ(repeat.NextRepeat(), UINT64_MAX);
+}
+
+TEST(TypematicRepeat, CodesWithoutAHeldKeyAndAfterLostFocusDoNotRepeat) {
+  TypematicRepeat repeat;
+  const std::uint8_t a[] = {'a'};
+  repeat.AddCodes(a);  // text with no key held (a modifier's, say)
+  EXPECT_TRUE(repeat.Due(10000).empty());
+  repeat.Press(SDL_SCANCODE_A, 0);
+  repeat.AddCodes(a);
+  repeat.Forget();
+  EXPECT_TRUE(repeat.Due(10000).empty());
 }
 
 }  // namespace

@@ -306,4 +306,29 @@ std::vector<KeyboardTranslator::Output> KeyboardTranslator::TextInput(std::strin
 
 std::vector<KeyboardTranslator::Output> KeyboardTranslator::EndOfEvents() { return TakePending(); }
 
+void TypematicRepeat::Press(SDL_Scancode key, std::uint64_t now) {
+  key_ = key;
+  codes_.clear();
+  nextRepeat_ = now + kDelayMs;
+}
+
+void TypematicRepeat::AddCodes(std::span<const std::uint8_t> codes) {
+  if (key_ != SDL_SCANCODE_UNKNOWN) codes_.insert(codes_.end(), codes.begin(), codes.end());
+}
+
+void TypematicRepeat::Release(SDL_Scancode key) {
+  if (key == key_) Forget();
+}
+
+void TypematicRepeat::Forget() {
+  key_ = SDL_SCANCODE_UNKNOWN;
+  codes_.clear();
+}
+
+std::span<const std::uint8_t> TypematicRepeat::Due(std::uint64_t now) {
+  if (codes_.empty() || now < nextRepeat_) return {};
+  nextRepeat_ = now + kPeriodMs;
+  return codes_;
+}
+
 }  // namespace platform::window

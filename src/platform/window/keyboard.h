@@ -11,6 +11,8 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <limits>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -73,6 +75,32 @@ class KeyboardTranslator {
   // Alt + keypad digits.
   bool altNumberActive_ = false;
   int altNumber_ = 0;
+};
+
+// A held key repeats as the PC's keyboard does by default: after half a second, 10.9 times a
+// second. The desktop's own key repeat is not used.
+class TypematicRepeat {
+ public:
+  static constexpr std::uint64_t kDelayMs = 500;
+  static constexpr std::uint64_t kPeriodMs = 92;
+
+  // A key went down at `now` (not a modifier, not the desktop's repeat): it is the one held.
+  void Press(SDL_Scancode key, std::uint64_t now);
+  // The codes the held key's press gave, as they come; they are what repeats.
+  void AddCodes(std::span<const std::uint8_t> codes);
+  void Release(SDL_Scancode key);  // nothing repeats once the held key is up
+  void Forget();                   // the window lost the focus: the key's release will not be seen
+  // The codes to type again at `now`, or none.
+  std::span<const std::uint8_t> Due(std::uint64_t now);
+  // When Due has codes next, or UINT64_MAX.
+  std::uint64_t NextRepeat() const {
+    return codes_.empty() ? std::numeric_limits<std::uint64_t>::max() : nextRepeat_;
+  }
+
+ private:
+  SDL_Scancode key_ = SDL_SCANCODE_UNKNOWN;
+  std::vector<std::uint8_t> codes_;
+  std::uint64_t nextRepeat_ = 0;
 };
 
 }  // namespace platform::window

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -139,6 +140,21 @@ std::unique_ptr<Presenter> MakeSurfacePresenter(SDL_Window* window, bool keepAsp
   // The X server's shared-memory images, not a texture behind the surface.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   return std::make_unique<SurfacePresenter>(window, keepAspect);
+}
+
+std::unique_ptr<Presenter> ChoosePresenter(SDL_Window* window, bool keepAspect) {
+  const char* chosen = std::getenv("MORVETH_PRESENT");
+  const char* driver = std::getenv("SDL_RENDER_DRIVER");
+  bool texture = chosen && *chosen ? std::strcmp(chosen, "texture") == 0
+                                   : !(driver && std::strcmp(driver, "software") == 0) && HasHardwareRendering(window);
+  if (texture) {
+    try {
+      return MakeTexturePresenter(window, keepAspect);
+    } catch (const SdlFailure&) {
+      // No renderer after all: the surface still works.
+    }
+  }
+  return MakeSurfacePresenter(window, keepAspect);
 }
 
 bool HasHardwareRendering(SDL_Window* window) {

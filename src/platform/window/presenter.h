@@ -24,6 +24,10 @@ class Presenter {
   virtual const char* Name() const = 0;
 };
 
+// The texture where a graphics processor renders it, else the surface; MORVETH_PRESENT=texture
+// or =surface chooses instead. Throws SdlFailure when neither can be made.
+std::unique_ptr<Presenter> ChoosePresenter(SDL_Window* window, bool keepAspect);
+
 // Both throw SdlFailure.
 std::unique_ptr<Presenter> MakeTexturePresenter(SDL_Window* window, bool keepAspect);
 std::unique_ptr<Presenter> MakeSurfacePresenter(SDL_Window* window, bool keepAspect);

@@ -43,10 +43,6 @@ constexpr std::uint64_t kTitleMessageMs = 2000;
 constexpr auto kCloseGrace = std::chrono::milliseconds(50);
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 constexpr int kLongestWaitMs = 10000;
-// A held key repeats as the PC's keyboard does by default: after half a second, 10.9 times a
-// second. The desktop's own key repeat is not used.
-constexpr std::uint64_t kTypematicDelayMs = 500;
-constexpr std::uint64_t kTypematicPeriodMs = 92;
 
 // A warning that does not stop the run (the window works on without what failed).
 void Warn(const std::string& what) { std::fprintf(stderr, "morveth: %s\n", what.c_str()); }
@@ -82,7 +78,6 @@ class Session {
   void Present(bool force);
   [[noreturn]] void EndAfterClose();
   int StartingScale() const;
-  std::unique_ptr<Presenter> MakePresenter();
   int FramePeriodMs() const;
   bool Visible() const;
   void LogFirstFrame();
@@ -109,14 +104,7 @@ class Session {
   std::string message_;  // shown after the title until messageUntil_
   std::uint64_t messageUntil_ = 0;
   bool closing_ = false;
-
-  // The key held down and the codes its press gave, to repeat.
-  struct HeldKey {
-    SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
-    std::vector<std::uint8_t> codes;
-    std::uint64_t nextRepeat = 0;
-  } held_;
-  void RepeatHeldKey(std::uint64_t now);
+  TypematicRepeat repeat_;
 };
 
 // SDL is not shut down: the process ends right after, and its connections go with it. On X11
@@ -177,28 +165,11 @@ void Session::Open() {
   window_ = Check(SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags),
                   "SDL_CreateWindow");
   SDL_SetWindowMinimumSize(window_, kVgaWidth / 2, kVgaHeight / 2);
-  presenter_ = MakePresenter();
+  presenter_ = ChoosePresenter(window_, options_.keepAspect);
   SetWindowIcon(window_);
   SDL_SetWindowTitle(window_, kTitle);
   SDL_ShowWindow(window_);
   SDL_StartTextInput();
-}
-
-std::unique_ptr<Presenter> Session::MakePresenter() {
-  // MORVETH_PRESENT=texture or =surface chooses; otherwise the texture where a graphics
-  // processor renders it.
-  const char* chosen = std::getenv("MORVETH_PRESENT");
-  const char* driver = std::getenv("SDL_RENDER_DRIVER");
-  bool texture = chosen && *chosen ? std::strcmp(chosen, "texture") == 0
-                                   : !(driver && std::strcmp(driver, "software") == 0) && HasHardwareRendering(window_);
-  if (texture) {
-    try {
-      return MakeTexturePresenter(window_, options_.keepAspect);
-    } catch (const SdlFailure&) {
-      // No renderer after all: the surface still works.
-    }
-  }
-  return MakeSurfacePresenter(window_, options_.keepAspect);
 }
 
 int Session::FramePeriodMs() const {
@@ -270,7 +241,7 @@ void Session::Dispatch(const std::vector<KeyboardTranslator::Output>& outputs) {
       case KeyPress::Action::Codes:
         if (out.repeat) break;  // the desktop's repeat: the held key repeats at the PC's rate instead
         backend_.PushKeyCodes(out.codes, false);
-        if (held_.scancode != SDL_SCANCODE_UNKNOWN) held_.codes.insert(held_.codes.end(), out.codes.begin(), out.codes.end());
+        repeat_.AddCodes(out.codes);
         break;
       case KeyPress::Action::Break:
         backend_.PushBreak();
@@ -290,7 +261,7 @@ void Session::Dispatch(const std::vector<KeyboardTranslator::Output>& outputs) {
 void Session::HandleKey(const SDL_KeyboardEvent& key) {
   const SDL_Keysym& k = key.keysym;
   if (key.type == SDL_KEYUP) {
-    if (k.scancode == held_.scancode) held_ = {};
+    repeat_.Release(k.scancode);
     Dispatch(keyboard_.KeyUp(k.sym));
     return;
   }
@@ -303,15 +274,9 @@ void Session::HandleKey(const SDL_KeyboardEvent& key) {
   }
   if (!key.repeat && !IsModifierKey(k.scancode)) {
     Dispatch(keyboard_.EndOfEvents());  // what the key before gave is not this key's
-    held_ = {k.scancode, {}, Now() + kTypematicDelayMs};
+    repeat_.Press(k.scancode, Now());
   }
   Dispatch(keyboard_.KeyDown(k.sym, k.scancode, k.mod, key.repeat != 0));
-}
-
-void Session::RepeatHeldKey(std::uint64_t now) {
-  if (held_.codes.empty() || now < held_.nextRepeat) return;
-  backend_.PushKeyCodes(held_.codes, true);
-  held_.nextRepeat = now + kTypematicPeriodMs;
 }
 
 void Session::HandleEvent(const SDL_Event& event) {
@@ -329,7 +294,7 @@ void Session::HandleEvent(const SDL_Event& event) {
           closing_ = true;
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          held_ = {};  // its release will not be seen
+          repeat_.Forget();  // the key's release will not be seen
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -366,6 +331,20 @@ void Session::EndAfterClose() {
   _exit(kExitBreak);
 }
 
+// The three threads and who wakes whom:
+//   window thread (this one): sleeps in SDL's event wait; wakes for an event, a deadline (blink,
+//     key repeat, bell, title) or, while the program works, the next frame; feeds keys to the
+//     backend, which wakes a waiting key read; shows video memory when it changed.
+//   program thread: runs `body`. Each wait (key read, pause, the last look after a run-time
+//     error) marks the program waiting and wakes the window thread with an SDL event (at most one
+//     queued), and again when the wait ends; a mode set, a DAC load and the bell wake it too.
+//     At the end RunProgram returns, Finish records the exit code and wakes the window thread,
+//     which joins the program thread and returns the code.
+//   signal thread (SignalWatch): SIGINT is Ctrl-Break, pushed like the key; SIGTERM sets
+//     terminating_ and wakes the window thread, which ends the process by that signal.
+// The close button: RequestClose ends the program's current or next wait with kExitBreak. A
+// drawing has no wait and cannot be interrupted, so when the program has not finished within
+// kCloseGrace the window thread ends the process itself (EndAfterClose).
 int Session::Run(const std::function<void()>& body) {
   InstallBackend(&backend_);
   program_ = std::thread([this, body] { backend_.Finish(RunProgram(body)); });
@@ -383,7 +362,7 @@ int Session::Run(const std::function<void()>& body) {
     if (visible && picture_.Blinks()) until = std::min(until, NextBlinkChange(now));
     if (messageUntil_ > now) until = std::min(until, messageUntil_);
     until = std::min(until, speaker_.NextWork());
-    if (!held_.codes.empty()) until = std::min(until, held_.nextRepeat);
+    until = std::min(until, repeat_.NextRepeat());
     const int timeout = until <= now ? 0 : static_cast<int>(std::min<std::uint64_t>(until - now, kLongestWaitMs));
 
     SDL_Event event;
@@ -407,7 +386,7 @@ int Session::Run(const std::function<void()>& body) {
       speaker_.Beep(later);
     }
     speaker_.Tick(later);
-    RepeatHeldKey(later);
+    if (const auto codes = repeat_.Due(later); !codes.empty()) backend_.PushKeyCodes(codes, true);
     UpdateTitle(later);
     // While the program waits its screen is still, so a look costs one comparison; while it
     // works, look at the display's rate.
