@@ -9,22 +9,20 @@
 
 namespace platform {
 
-namespace {
-
-int SubsystemOf(std::string_view file) {
-  constexpr std::string_view kFolders[] = {"/shell/", "/graphics/", "/palette/", "/pictures/", "/numeric/"};
+int SubsystemOf(std::string_view file, std::string_view sourceRoot) {
+  if (!file.starts_with(sourceRoot)) return 0;
+  file.remove_prefix(sourceRoot.size());
+  constexpr std::string_view kFolders[] = {"shell/", "graphics/", "palette/", "pictures/", "numeric/"};
   for (int i = 0; i < 5; ++i) {
-    if (file.find(kFolders[i]) != std::string_view::npos) return i + 1;
+    if (file.starts_with(kFolders[i])) return i + 1;
   }
   return 0;
 }
 
-}  // namespace
-
 std::string RunTimeErrorMessage(int number, const std::source_location& where) {
   char text[64];
   std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", number & 0xFFFF,
-                SubsystemOf(where.file_name()), static_cast<unsigned>(where.line()) & 0xFFFF);
+                SubsystemOf(where.file_name(), MORVETH_SOURCE_ROOT), static_cast<unsigned>(where.line()) & 0xFFFF);
   return text;
 }
 
