@@ -69,24 +69,4 @@ void BM_SierpinskiTriangle(benchmark::State& state) {
 }
 BENCHMARK(BM_SierpinskiTriangle)->DenseRange(0, 12)->Unit(benchmark::kMicrosecond);
 
-// A plain PlotPixel loop over the whole screen, the bounds hidden from the optimiser: the
-// cost of one pixel with nothing around it.
-void BM_PlainPlotPixelLoop(benchmark::State& state) {
-  OpenGraphicsScreen();
-  std::uint16_t width = 320;
-  std::uint16_t height = 200;
-  benchmark::DoNotOptimize(width);
-  benchmark::DoNotOptimize(height);
-  std::uint8_t colour = 0;
-  for (auto _ : state) {
-    for (std::uint16_t y = 0; y < height; ++y) {
-      for (std::uint16_t x = 0; x < width; ++x) PlotPixel(x, y, colour);
-    }
-    ++colour;
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * platform::kVgaBytes);
-}
-BENCHMARK(BM_PlainPlotPixelLoop)->Unit(benchmark::kMicrosecond);
-
 }  // namespace

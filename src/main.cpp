@@ -13,11 +13,12 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/command_line.h"
 #include "platform/data_folder.h"
 #include "platform/exit_codes.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/interrupt.h"
 #include "platform/headless/key_script.h"
+#include "platform/interrupt.h"
 #include "platform/platform.h"
 #include "shell/program.h"
 #ifdef MORVETH_HAS_WINDOW
@@ -71,14 +72,8 @@ int main(int argc, char** argv) {
         if (option->count()) return Usage(option->get_name() + " is for the window, not --headless");
       }
     }
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::string what = e.what();
-    std::replace(what.begin(), what.end(), '\n', ' ');
-    return Usage(what + " (see --help)");
+    return platform::CommandLineExit(app, e, "morveth", "see --help");
   }
 
   if (!keysFile.empty() && !ReadWholeFile(keysFile, keys)) {

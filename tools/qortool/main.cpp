@@ -11,8 +11,9 @@
 
 #include "catalogue.h"
 #include "colour_mapping.h"
-#include "platform/exit_codes.h"
 #include "escape_time.h"
+#include "platform/command_line.h"
+#include "platform/exit_codes.h"
 #include "png_export.h"
 #include "qor_file.h"
 #include "recipes.h"
@@ -139,14 +140,8 @@ int main(int argc, char** argv) {
       qortool::WriteCatalogue(directory, recipesFile, textDirectory, threads);
       return 0;
     }
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::string what = e.what();
-    std::replace(what.begin(), what.end(), '\n', ' ');
-    return Fail(kUsage, what + " (see qortool --help)");
+    return platform::CommandLineExit(app, e, "qortool", "see qortool --help");
   } catch (const UsageError& e) {
     return Fail(kUsage, std::string(e.what()) + " (see qortool --help)");
   } catch (const qortool::RecipeError& e) {

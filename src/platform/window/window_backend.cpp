@@ -43,11 +43,6 @@ void WindowBackend::RequestClose() {
   changed_.notify_all();
 }
 
-bool WindowBackend::CloseRequested() {
-  std::lock_guard hold(lock_);
-  return closeRequested_;
-}
-
 bool WindowBackend::ProgramWaiting() {
   std::lock_guard hold(lock_);
   return waiting_;

@@ -38,7 +38,6 @@ class WindowBackend final : public Backend {
   void NoteKeyPress();
   // The close button: the program's next (or current) wait ends the run with exit code 255.
   void RequestClose();
-  bool CloseRequested();
   // True while the program sleeps in a wait: video memory, DAC and text are as it left them.
   bool ProgramWaiting();
   // True from the start of the last look after a run-time error until the run ends.
