@@ -7,23 +7,15 @@
 #include "pictures/picture_files.h"
 #include "platform/console.h"
 #include "platform/text_file.h"
+#include "standard_pictures.h"
 
 namespace {
 
-struct CatalogueEntry {
-  int key;
-  std::string_view file;
-};
-
-constexpr CatalogueEntry MandelbrotTable[] = {
-    {'A', "Man.qor"},      {'B', "Electric.qor"}, {'C', "Seahorse.qor"}, {'D', "Buds.qor"},
-    {'E', "Whirlpol.qor"}, {'F', "Seaspirl.qor"}, {'G', "Filigree.qor"}, {'H', "What.qor"},
-};
-
-constexpr CatalogueEntry JuliaTable[] = {
-    {'A', "Jul0.qor"}, {'B', "Jul1.qor"}, {'C', "Jul2.qor"}, {'D', "Jul3.qor"}, {'E', "Jul4.qor"},
-    {'F', "Jul5.qor"}, {'G', "Jul6.qor"}, {'H', "Jul7.qor"}, {'I', "Jul8.qor"},
-};
+// The key tables: key A opens the first file, B the second, and so on. The files are named
+// once for the program, its build and qortool, in data/pictures.recipes.
+constexpr const auto& MandelbrotTable = kMandelbrotPictures;  // A..H
+constexpr const auto& JuliaTable = kJuliaPictures;            // A..I
+static_assert(std::size(MandelbrotTable) == 8 && std::size(JuliaTable) == 9);
 
 constexpr int kCatalogueLineLength = 80;
 
@@ -43,7 +35,7 @@ void ShowCatalogueText(std::string_view name) {
 // showing ending with its own X. Rather than calling itself it keeps count of the showings
 // still owed: the screens and the X presses needed are the same, and nothing piles up.
 template <std::size_t N>
-void RunCatalogue(std::string_view textName, const CatalogueEntry (&table)[N],
+void RunCatalogue(std::string_view textName, const std::string_view (&table)[N],
                   void (*showPicture)(std::string_view)) {
   std::uint64_t showingsOwed = 1;
   while (showingsOwed > 0) {
@@ -51,11 +43,8 @@ void RunCatalogue(std::string_view textName, const CatalogueEntry (&table)[N],
     ShowCatalogueText(textName);
     const int key = FoldToUpperCase(GetKey());
     if (key == 'X') continue;
-    const CatalogueEntry* chosen = nullptr;
-    for (const CatalogueEntry& entry : table)
-      if (entry.key == key) chosen = &entry;
-    if (chosen != nullptr) {
-      showPicture(chosen->file);
+    if (key >= 'A' && key < static_cast<int>('A' + N)) {
+      showPicture(table[key - 'A']);
       showingsOwed += 1;
     } else {
       showingsOwed += 2;

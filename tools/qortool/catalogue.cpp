@@ -1,5 +1,6 @@
 #include "catalogue.h"
 
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -7,19 +8,20 @@
 
 #include "colour_mapping.h"
 #include "qor_file.h"
+#include "standard_pictures.h"
 
 namespace qortool {
 
 using Kind = PictureJob::Kind;
 
-const StandardPicture kStandardPictures[17] = {
-    {"Man.qor", Kind::Mandelbrot},      {"Electric.qor", Kind::Mandelbrot}, {"Seahorse.qor", Kind::Mandelbrot},
-    {"Buds.qor", Kind::Mandelbrot},     {"Whirlpol.qor", Kind::Mandelbrot}, {"Seaspirl.qor", Kind::Mandelbrot},
-    {"Filigree.qor", Kind::Mandelbrot}, {"What.qor", Kind::Mandelbrot},     {"Jul0.qor", Kind::Julia},
-    {"Jul1.qor", Kind::Julia},          {"Jul2.qor", Kind::Julia},          {"Jul3.qor", Kind::Julia},
-    {"Jul4.qor", Kind::Julia},          {"Jul5.qor", Kind::Julia},          {"Jul6.qor", Kind::Julia},
-    {"Jul7.qor", Kind::Julia},          {"Jul8.qor", Kind::Julia},
-};
+// The program's catalogues, as the build read them from the standard recipes.
+const std::array<StandardPicture, 17> kStandardPictures = [] {
+  std::array<StandardPicture, 17> pictures{};
+  std::size_t i = 0;
+  for (const std::string_view name : kMandelbrotPictures) pictures[i++] = {name, Kind::Mandelbrot};
+  for (const std::string_view name : kJuliaPictures) pictures[i++] = {name, Kind::Julia};
+  return pictures;
+}();
 
 std::vector<Recipe> StandardRecipes(const std::vector<Recipe>& recipes, const std::string& sourceName) {
   std::vector<Recipe> ordered;

@@ -1,6 +1,7 @@
 // The program's standard set: the two catalogue texts and the seventeen pictures they offer.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@ struct StandardPicture {
 };
 
 // In catalogue order: A..H of the Mandelbrot catalogue, then A..I of the Julia catalogue.
-extern const StandardPicture kStandardPictures[17];
+extern const std::array<StandardPicture, 17> kStandardPictures;
 constexpr std::string_view kCatalogueTexts[] = {"MAN.TXT", "JUL.TXT"};
 
 // The recipes in catalogue order; throws RecipeError unless they are exactly the standard
