@@ -81,13 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!items.empty()) fuzz::Fail("items from a script that does not parse");
     if (!error.message.starts_with("key script, character ")) fuzz::Fail("error message: " + error.message);
     for (const char c : error.message)
-      if (static_cast<unsigned char>(c) < 32 || c == 127) fuzz::Fail("error message with control characters: " + error.message);
+      if (static_cast<unsigned char>(c) < 32 || c == 127)
+        fuzz::Fail("error message with control characters: " + error.message);
     return 0;
   }
   for (const ScriptItem& item : items) {
     if (item.kind == ScriptItem::Kind::Snapshot &&
         (item.name.empty() || item.name.size() > 64 || item.name[0] == '.' ||
-         item.name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.") != std::string::npos))
+         item.name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.") !=
+             std::string::npos))
       fuzz::Fail("snapshot name '" + item.name + "'");
   }
   const std::string again = Canonical(items);

@@ -45,7 +45,8 @@ Expected Edit(const std::vector<int>& codes, bool endsWithBreak) {
       if (start == typed.size()) continue;  // no token: the next line is read
       std::size_t end = start;
       while (end < typed.size() && static_cast<unsigned char>(typed[end]) > 32) ++end;
-      const auto value = fuzz::ModelTokenValue(std::string_view(typed).substr(start, std::min<std::size_t>(end - start, 32)));
+      const auto value =
+          fuzz::ModelTokenValue(std::string_view(typed).substr(start, std::min<std::size_t>(end - start, 32)));
       if (!value) {
         e.exitCode = platform::kInvalidNumericFormat;
         return e;
@@ -103,11 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Expected expected = Edit(codes, ctrlBreak);
   values.clear();
   const int code = fuzz::RunWithKeys(std::move(keys), ReadLines);
-  if (code != expected.exitCode) fuzz::Fail("exit code " + std::to_string(code) + ", expected " + std::to_string(expected.exitCode));
+  if (code != expected.exitCode)
+    fuzz::Fail("exit code " + std::to_string(code) + ", expected " + std::to_string(expected.exitCode));
   if (values != expected.values) fuzz::Fail("the values read differ from the editing rules' values");
   // The run-time error message is the program's own; the echo before it is compared elsewhere.
   if (code != platform::kInvalidNumericFormat) {
-    if (const std::string difference = expected.screen.DifferenceFromScreen(); !difference.empty()) fuzz::Fail(difference);
+    if (const std::string difference = expected.screen.DifferenceFromScreen(); !difference.empty())
+      fuzz::Fail(difference);
   }
   return 0;
 }

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string message = e.what();
     if (!message.starts_with("fuzz.recipes:")) fuzz::Fail("error message: " + message);
     for (const char c : message)
-      if (static_cast<unsigned char>(c) < 32 || c == 127) fuzz::Fail("error message with control characters: " + message);
+      if (static_cast<unsigned char>(c) < 32 || c == 127)
+        fuzz::Fail("error message with control characters: " + message);
   }
   return 0;
 }

@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
   auto* keysOption = app.add_option("--keys", keys, "Key script to type (headless), e.g. '<Enter>m<snap catalogue>x'");
   auto* keysFileOption = app.add_option("--keys-file", keysFile, "Read the key script from FILE (headless)");
   keysOption->excludes(keysFileOption);
-  auto* snapshotsOption = app.add_option("--snapshots", snapshots, "Folder for snapshot files (headless; default: the current folder)");
+  auto* snapshotsOption =
+      app.add_option("--snapshots", snapshots, "Folder for snapshot files (headless; default: the current folder)");
   app.add_option("--dir", directory, "Change to DIR before anything is read (where the pictures are)")
       ->check(CLI::ExistingDirectory);
   auto* scaleOption = app.add_option("--scale", scale, "Starting window size as a multiple of 320x240")

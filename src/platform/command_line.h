@@ -13,8 +13,7 @@ namespace platform {
 
 // --help and --version: printed, exit code 0. A mistake: one line on stderr,
 // "PROGRAM: what is wrong (HINT)", and kExitUsage.
-inline int CommandLineExit(const CLI::App& app, const CLI::ParseError& error, const char* program,
-                           const char* hint) {
+inline int CommandLineExit(const CLI::App& app, const CLI::ParseError& error, const char* program, const char* hint) {
   if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(error);
   std::string what = error.what();
   std::replace(what.begin(), what.end(), '\n', ' ');

@@ -3,9 +3,9 @@
 namespace platform {
 
 const ExtendedKey kNavigationKeys[10] = {
-    {"Home", {71, 71, 119, 151}}, {"Up", {72, 72, 141, 152}},     {"PgUp", {73, 73, 132, 153}},
-    {"Left", {75, 75, 115, 155}}, {"Right", {77, 77, 116, 157}},  {"End", {79, 79, 117, 159}},
-    {"Down", {80, 80, 145, 160}}, {"PgDn", {81, 81, 118, 161}},   {"Insert", {82, 82, 146, 162}},
+    {"Home", {71, 71, 119, 151}},   {"Up", {72, 72, 141, 152}},    {"PgUp", {73, 73, 132, 153}},
+    {"Left", {75, 75, 115, 155}},   {"Right", {77, 77, 116, 157}}, {"End", {79, 79, 117, 159}},
+    {"Down", {80, 80, 145, 160}},   {"PgDn", {81, 81, 118, 161}},  {"Insert", {82, 82, 146, 162}},
     {"Delete", {83, 83, 147, 163}},
 };
 
@@ -39,7 +39,7 @@ std::uint8_t AltPunctuationScanCode(char usKey) {
     char key;
     std::uint8_t scanCode;
   };
-  constexpr Position kOthers[] = {{'[', 26}, {']', 27}, {';', 39}, {'\'', 40}, {'`', 41},
+  constexpr Position kOthers[] = {{'[', 26},  {']', 27}, {';', 39}, {'\'', 40}, {'`', 41},
                                   {'\\', 43}, {',', 51}, {'.', 52}, {'/', 53}};
   for (const Position& p : kOthers) {
     if (p.key == usKey) return p.scanCode;

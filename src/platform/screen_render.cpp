@@ -67,8 +67,8 @@ void DacColours(const std::uint8_t (&dac)[kDacBytes], std::uint32_t (&colours)[k
   }
 }
 
-void DrawTextCell(std::uint32_t* pixels, int pitch, int column, int row, std::uint8_t character,
-                  std::uint8_t attribute, bool shown, bool cursor) {
+void DrawTextCell(std::uint32_t* pixels, int pitch, int column, int row, std::uint8_t character, std::uint8_t attribute,
+                  bool shown, bool cursor) {
   const std::uint32_t fg = TextColour(attribute & 15);
   const std::uint32_t bg = TextColour((attribute >> 4) & 7);
   const bool lineGraphic = character >= 0xC0 && character <= 0xDF;  // these repeat column 8 into column 9

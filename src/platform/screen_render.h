@@ -33,8 +33,8 @@ void DacColours(const std::uint8_t (&dac)[kDacBytes], std::uint32_t (&colours)[k
 // One text cell into `pixels` (rows `pitch` pixels apart) at its place on the screen: the
 // character in its attribute's colours, or only the background when it is not `shown` (a
 // blinking character in its hidden phase); the VGA's underline cursor over it when `cursor`.
-void DrawTextCell(std::uint32_t* pixels, int pitch, int column, int row, std::uint8_t character,
-                  std::uint8_t attribute, bool shown, bool cursor);
+void DrawTextCell(std::uint32_t* pixels, int pitch, int column, int row, std::uint8_t character, std::uint8_t attribute,
+                  bool shown, bool cursor);
 
 struct ScreenImage {
   int width = 0;

@@ -60,7 +60,8 @@ const MenuCase kMenuCases[] = {
     {"S then 2 loads the band preset at once", "S<wait 250><snap mid>2X", false,
      Expected{SetRampPalette, 3}, {SetBandPalette, 0}, 0},
     {"R then X leaves in one key press", "R<wait 250>X", false, std::nullopt, {SetRampPalette, -3}, 0},
-    {"a key arriving as a pause ends stops the cycle there", "S<wait 1000>X", false, std::nullopt, {SetRampPalette, 10}, 0},
+    {"a key arriving as a pause ends stops the cycle there", "S<wait 1000>X", false, std::nullopt,
+     {SetRampPalette, 10}, 0},
     {"cycling goes on past a snapshot", "S<wait 1000><snap mid><wait 50>X", false,
      Expected{SetRampPalette, 10}, {SetRampPalette, 11}, 0},
     {"lower case s and x", "s<wait 450>x", false, std::nullopt, {SetRampPalette, 5}, 0},
@@ -86,8 +87,7 @@ TEST(PaletteMenuTest, KeyScripts) {
   for (const MenuCase& c : kMenuCases) {
     SCOPED_TRACE(std::string(c.what) + ": " + c.script);
     test::TempDir dir;
-    const int exitCode = c.slowDrawing ? test::RunHeadless(c.script, [] { DrawPattern(true); PaletteMenu(); }, dir.path())
-                                       : test::RunHeadless(c.script, [] { DrawPattern(false); PaletteMenu(); }, dir.path());
+    const int exitCode = test::RunHeadless(c.script, [&c] { DrawPattern(c.slowDrawing); PaletteMenu(); }, dir.path());
     EXPECT_EQ(exitCode, c.exitCode);
     if (c.atMid) {
       EXPECT_EQ(test::ReadFile(dir / "mid.dac"), ExpectedDac(*c.atMid));

@@ -12,9 +12,9 @@ using platform::kCellHeight;
 using platform::kCellWidth;
 
 TEST(ScreenRender, TextColoursAreTheVgasDisplayColours) {
-  constexpr std::uint32_t kExpected[16] = {
-      0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
-      0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF};
+  constexpr std::uint32_t kExpected[16] = {0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA,
+                                           0xFFAA5500, 0xFFAAAAAA, 0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF,
+                                           0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(platform::TextColour(i), kExpected[i]) << "colour " << i;
 }
 

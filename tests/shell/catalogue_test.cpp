@@ -85,8 +85,8 @@ TEST_P(CatalogueTest, Script) {
 
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
-  const int code = test::RunHeadless(c.script, c.which == Which::Mandelbrot ? RunMandelbrotCatalogue : RunJuliaCatalogue,
-                                     snapshots);
+  const int code =
+      test::RunHeadless(c.script, c.which == Which::Mandelbrot ? RunMandelbrotCatalogue : RunJuliaCatalogue, snapshots);
   std::filesystem::current_path(previous);
   EXPECT_EQ(code, c.exitCode);
 
@@ -107,7 +107,9 @@ TEST_P(CatalogueTest, Script) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, CatalogueTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<CatalogueCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<CatalogueCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The catalogues that come with the program fit the screen and offer every letter of their keys.
 TEST(StandardCatalogues, FitTheScreenAndEndWithX) {

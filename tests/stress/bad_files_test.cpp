@@ -212,7 +212,8 @@ const std::vector<CatalogueCase> kCatalogueCases = {
     {"LineOf10000Characters", Text(std::string(10000, 'w') + "\r\nnext\r\n"), "<snap shown>x", 0,
      {std::string(80, 'w'), Row(""), Row("next")}},
     {"NulBytesAreCharacters", Text(std::string("a\0b\r\n", 5)), "<snap shown>x", 0, {Row("a b")}},
-    {"EndsInsideALine", Text("first\r\nsecond without end"), "<snap shown>x", 0, {Row("first"), Row("second without end")}},
+    {"EndsInsideALine", Text("first\r\nsecond without end"), "<snap shown>x", 0,
+     {Row("first"), Row("second without end")}},
     {"NameInOtherLetterCase", Text("lower\r\n", "man.txt"), "<snap shown>x", 0, {Row("lower")}},
     {"TwoOtherCasesAndNoExactName",
      [](const fs::path& f) {
@@ -241,7 +242,8 @@ TEST_P(HostileCatalogue, HasItsDefinedOutcome) {
     const auto rows = test::SnapshotRows(folder.path(), "exit");
     ASSERT_FALSE(rows.empty());
     bool message = false;
-    for (const auto& row : rows) message |= row.starts_with("Runtime error 00" + std::to_string(c.exitCode) + " at 0001:");
+    for (const auto& row : rows)
+      message |= row.starts_with("Runtime error 00" + std::to_string(c.exitCode) + " at 0001:");
     EXPECT_TRUE(message);
     return;
   }
@@ -251,7 +253,9 @@ TEST_P(HostileCatalogue, HasItsDefinedOutcome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileCatalogue, testing::ValuesIn(kCatalogueCases),
-                         [](const testing::TestParamInfo<CatalogueCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<CatalogueCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A large file of runs, read by the program as a process: memory stays that of a small file,
 // and the last run lands where the 16-bit counters put it. MORVETH_STRESS_SCALE makes it
@@ -276,14 +280,16 @@ TEST(LargePicture, ReadInConstantMemory) {
   {
     std::ofstream out(large, std::ios::binary);
     const std::string block = Repeat(kRecord, 10000);
-    for (long n = records; n > 0; n -= 10000) out << (n >= 10000 ? block : Repeat(kRecord, static_cast<std::size_t>(n)));
+    for (long n = records; n > 0; n -= 10000)
+      out << (n >= 10000 ? block : Repeat(kRecord, static_cast<std::size_t>(n)));
     out << "8 3\r\n";
   }
   ASSERT_EQ(static_cast<long>(fs::file_size(large)), records * static_cast<long>(kRecord.size()) + 5);
 
   auto show = [](const test::TempDir& folder) {
-    return stress::RunWatched({"--headless", "--keys", "<Enter>ma<snap picture>xxx", "--snapshots", folder.path().string()},
-                              folder.path(), 600);
+    return stress::RunWatched(
+        {"--headless", "--keys", "<Enter>ma<snap picture>xxx", "--snapshots", folder.path().string()}, folder.path(),
+        600);
   };
   const auto small = show(smallFolder);
   const auto run = show(largeFolder);
@@ -293,7 +299,8 @@ TEST(LargePicture, ReadInConstantMemory) {
   EXPECT_LE(run.peakKb, small.peakKb + 1024) << "a file of " << fs::file_size(large) << " bytes";
   const std::string vga = test::ReadFile(largeFolder / "picture.vga");
   ASSERT_EQ(vga.size(), 64000u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(vga[y * 320 + x + i], 9) << "sample " << i << " of the last run at " << x << "," << y;
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(vga[y * 320 + x + i], 9) << "sample " << i << " of the last run at " << x << "," << y;
   EXPECT_EQ(vga[y * 320 + x + 3], 0);
 }
 
@@ -314,13 +321,14 @@ TEST(NoReadPermission, IsAccessDeniedForAnyUser) {
     fs::permissions(folder / file, fs::perms::none);
     std::vector<std::string> arguments = {"--headless", "--keys", "<Enter>ma", "--snapshots", folder.path().string()};
     const auto result =
-        root ? test::RunProcess("/usr/bin/setpriv",
-                                [&] {
-                                  std::vector<std::string> a = {"--reuid=65534", "--regid=65534", "--clear-groups", MORVETH_BINARY};
-                                  a.insert(a.end(), arguments.begin(), arguments.end());
-                                  return a;
-                                }(),
-                                folder.path())
+        root ? test::RunProcess(
+                   "/usr/bin/setpriv",
+                   [&] {
+                     std::vector<std::string> a = {"--reuid=65534", "--regid=65534", "--clear-groups", MORVETH_BINARY};
+                     a.insert(a.end(), arguments.begin(), arguments.end());
+                     return a;
+                   }(),
+                   folder.path())
              : test::RunMorveth(arguments, folder.path());
     EXPECT_EQ(result.exitCode, 5) << file << ": " << result.err;
     EXPECT_TRUE(result.err.starts_with("Runtime error 005 at ")) << file << ": " << result.err;

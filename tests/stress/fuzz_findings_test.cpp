@@ -20,10 +20,11 @@ TEST(FuzzFindings, KeyScriptMessageShowsALineEndInsideANameAsItsCode) {
 TEST(FuzzFindings, RecipeMessageShowsAControlCharacterAsItsCode) {
   test::TempDir dir;
   test::WriteFile(dir / "found.recipes", "0\x0f \x01");
-  const auto result = test::RunProcess(QORTOOL_BINARY, {"catalogue", dir.path().string(), "--recipes", (dir / "found.recipes").string()},
-                                       dir.path());
+  const auto result = test::RunProcess(
+      QORTOOL_BINARY, {"catalogue", dir.path().string(), "--recipes", (dir / "found.recipes").string()}, dir.path());
   EXPECT_NE(result.exitCode, 0);
-  EXPECT_EQ(result.err, "qortool: " + (dir / "found.recipes").string() + ":1: '0\\x0f' is not a picture file name (NAME.qor)\n");
+  EXPECT_EQ(result.err,
+            "qortool: " + (dir / "found.recipes").string() + ":1: '0\\x0f' is not a picture file name (NAME.qor)\n");
 }
 #endif
 

@@ -61,10 +61,10 @@ TEST_P(LongSession, EndsWithExitAndFlatMemory) {
 const long kMenuRounds = stress::Scaled(500000, 1000);  // "mx": a catalogue and a menu showing each
 const long kPictures = stress::Scaled(4000, 100);
 
-INSTANTIATE_TEST_SUITE_P(
-    Sessions, LongSession,
-    testing::Values(Session{"MenuAndCatalogueShowings", "<Enter>" + Repeat("mx", kMenuRounds) + "x", 2 * kMenuRounds + 2},
-                    Session{"PicturesInOneVisit", ManyPictures(kPictures), 2 * kPictures + 10}),
-    [](const testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sessions, LongSession,
+                         testing::Values(Session{"MenuAndCatalogueShowings",
+                                                 "<Enter>" + Repeat("mx", kMenuRounds) + "x", 2 * kMenuRounds + 2},
+                                         Session{"PicturesInOneVisit", ManyPictures(kPictures), 2 * kPictures + 10}),
+                         [](const testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
 }  // namespace

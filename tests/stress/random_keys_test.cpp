@@ -84,7 +84,8 @@ class MenuModel {
     if (start == std::string::npos) return -1;
     std::size_t end = line_.find(' ', start);
     if (end == std::string::npos) end = line_.size();
-    const auto token = platform::ConvertIntegerToken(std::string_view(line_).substr(start, std::min<std::size_t>(end - start, 32)));
+    const auto token =
+        platform::ConvertIntegerToken(std::string_view(line_).substr(start, std::min<std::size_t>(end - start, 32)));
     if (!token.valid) return 1106;
     const auto level = static_cast<std::int16_t>(token.value);
     if (level < 0 || level > kDeepestLevel) return 1202;
@@ -150,7 +151,8 @@ struct Key {
 
 const std::vector<std::string> kExtendedNames = {
     "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn", "Insert", "Delete", "F1", "F5", "F10", "F11",
-    "F12", "Shift-F1", "Shift-F12", "Ctrl-F3", "Ctrl-F11", "Alt-F2", "Alt-F12", "Alt-A", "Alt-M", "Alt-S", "Alt-X", "Alt-Z"};
+    "F12", "Shift-F1", "Shift-F12", "Ctrl-F3", "Ctrl-F11", "Alt-F2", "Alt-F12", "Alt-A", "Alt-M", "Alt-S", "Alt-X",
+    "Alt-Z"};
 
 class ScriptWriter {
  public:
@@ -190,7 +192,8 @@ class ScriptWriter {
         return {std::string("<Ctrl-") + static_cast<char>('A' + letter) + ">", {letter + 1}};
       }
       case 2: {
-        const std::string& name = kExtendedNames[static_cast<std::size_t>(Below(static_cast<int>(kExtendedNames.size())))];
+        const std::string& name =
+            kExtendedNames[static_cast<std::size_t>(Below(static_cast<int>(kExtendedNames.size())))];
         return {"<" + name + ">", {0, *platform::headless::ExtendedKeyScanCode(name)}};
       }
       default:
@@ -273,7 +276,8 @@ TEST(RandomKeys, EveryRunEndsWithItsExitCode) {
     const std::string keysFile = (dir / "random.keys").string();
     test::WriteFile(keysFile, script);
     const auto result = test::RunMorveth(
-        {"--headless", "--keys-file", keysFile, "--dir", MORVETH_DATA_DIR, "--snapshots", dir.path().string()}, dir.path(), 300);
+        {"--headless", "--keys-file", keysFile, "--dir", MORVETH_DATA_DIR, "--snapshots", dir.path().string()},
+        dir.path(), 300);
     ++endings[result.exitCode];
     const bool good = result.exitCode == expected && kDefined.count(result.exitCode);
     if (!good || std::getenv("MORVETH_STRESS_SEED")) {
@@ -285,7 +289,8 @@ TEST(RandomKeys, EveryRunEndsWithItsExitCode) {
                       << ".keys in the temporary folder)\n"
                       << result.err;
     if (expected == 106 || expected == 202) {
-      EXPECT_TRUE(result.err.starts_with("Runtime error " + std::to_string(expected) + " at ")) << "seed " << seed << ": " << result.err;
+      EXPECT_TRUE(result.err.starts_with("Runtime error " + std::to_string(expected) + " at "))
+          << "seed " << seed << ": " << result.err;
     } else {
       EXPECT_EQ(result.err, "") << "seed " << seed;
     }

@@ -33,7 +33,8 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-int RunHeadless(std::string_view script, const std::function<void()>& body, const std::filesystem::path& snapshotDirectory) {
+int RunHeadless(std::string_view script, const std::function<void()>& body,
+                const std::filesystem::path& snapshotDirectory) {
   platform::headless::KeyScriptError error;
   bool ok = false;
   auto items = platform::headless::ParseKeyScript(script, error, ok);

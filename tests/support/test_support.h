@@ -28,7 +28,8 @@ class TempDir {
 // hardware and console as at power-on, and returns the exit code. Snapshots go to
 // `snapshotDirectory` (by default a temporary folder of this test process). A script that does
 // not parse fails the test.
-int RunHeadless(std::string_view script, const std::function<void()>& body, const std::filesystem::path& snapshotDirectory = {});
+int RunHeadless(std::string_view script, const std::function<void()>& body,
+                const std::filesystem::path& snapshotDirectory = {});
 
 struct ProcessResult {
   int exitCode = -1;  // -1: killed (by a signal or the time limit)

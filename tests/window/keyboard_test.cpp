@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Alt-keypad 6", SDLK_KP_6, SDL_SCANCODE_KP_6, kAlt | kNum, Action::AltDigit, {6}},
         // What never reaches the program as codes.
         KeyCase{"Ctrl-Pause is Ctrl-Break", SDLK_PAUSE, SDL_SCANCODE_PAUSE, kCtrl, Action::Break, {}},
-        KeyCase{"Ctrl-Scroll Lock is Ctrl-Break", SDLK_SCROLLLOCK, SDL_SCANCODE_SCROLLLOCK, KMOD_RCTRL, Action::Break, {}},
+        KeyCase{
+            "Ctrl-Scroll Lock is Ctrl-Break", SDLK_SCROLLLOCK, SDL_SCANCODE_SCROLLLOCK, KMOD_RCTRL, Action::Break, {}},
         KeyCase{"Pause alone", SDLK_PAUSE, SDL_SCANCODE_PAUSE, kNone, Action::Nothing, {}},
         KeyCase{"PrintScreen", SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN, kNone, Action::Screenshot, {}},
         KeyCase{"Alt-Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, kAlt, Action::ToggleFullscreen, {}},

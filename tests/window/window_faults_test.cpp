@@ -194,7 +194,8 @@ void ReadAKey() { GetKey(); }
 bool CaretCAtTheStartOfARow() {
   for (int row = 0; row < platform::kTextRows; ++row) {
     const int cell = row * platform::kTextColumns * 2;
-    if (platform::PeekByte(platform::video.text[cell]) == '^' && platform::PeekByte(platform::video.text[cell + 2]) == 'C')
+    if (platform::PeekByte(platform::video.text[cell]) == '^' &&
+        platform::PeekByte(platform::video.text[cell + 2]) == 'C')
       return true;
   }
   return false;

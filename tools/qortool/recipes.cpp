@@ -27,7 +27,8 @@ std::vector<std::string_view> Fields(std::string_view line) {
 bool IsPictureName(std::string_view name) {
   if (name.size() < 5 || name.size() > 64) return false;
   for (const char c : name)
-    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 33 || static_cast<unsigned char>(c) > 126) return false;
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 33 || static_cast<unsigned char>(c) > 126)
+      return false;
   std::string ending(name.substr(name.size() - 4));
   for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ending == ".qor";

@@ -98,7 +98,8 @@ std::vector<ScriptItem> ParseKeyScript(std::string_view script, KeyScriptError& 
     shown.append(name).push_back('>');
     if (SameIgnoringCase(name.substr(0, std::min<std::size_t>(name.size(), 5)), "wait ")) {
       const std::string_view digits = name.substr(5);
-      if (digits.empty() || digits.size() > 9) return fail(i, shown + ": the wait takes milliseconds from 0 to 999999999");
+      if (digits.empty() || digits.size() > 9)
+        return fail(i, shown + ": the wait takes milliseconds from 0 to 999999999");
       int ms = 0;
       for (char d : digits) {
         if (d < '0' || d > '9') return fail(i, shown + ": the wait takes milliseconds from 0 to 999999999");

@@ -15,6 +15,8 @@ KeyPress Codes(std::initializer_list<std::uint8_t> codes) { return {Action::Code
 KeyPress Extended(int scanCode) { return Codes({0, static_cast<std::uint8_t>(scanCode)}); }
 KeyPress Only(Action action) { return {action, {}, false}; }
 
+using enum NavigationKey;
+
 // Where the extended keys are on the desktop's keyboard.
 struct KeyPosition {
   SDL_Scancode key;
@@ -22,22 +24,22 @@ struct KeyPosition {
 };
 
 constexpr KeyPosition kNavigationKeyPositions[] = {
-    {SDL_SCANCODE_HOME, &Navigation(NavigationKey::Home)},     {SDL_SCANCODE_UP, &Navigation(NavigationKey::Up)},
-    {SDL_SCANCODE_PAGEUP, &Navigation(NavigationKey::PgUp)},   {SDL_SCANCODE_LEFT, &Navigation(NavigationKey::Left)},
-    {SDL_SCANCODE_RIGHT, &Navigation(NavigationKey::Right)},   {SDL_SCANCODE_END, &Navigation(NavigationKey::End)},
-    {SDL_SCANCODE_DOWN, &Navigation(NavigationKey::Down)},     {SDL_SCANCODE_PAGEDOWN, &Navigation(NavigationKey::PgDn)},
-    {SDL_SCANCODE_INSERT, &Navigation(NavigationKey::Insert)}, {SDL_SCANCODE_DELETE, &Navigation(NavigationKey::Delete)},
+    {SDL_SCANCODE_HOME, &Navigation(Home)},     {SDL_SCANCODE_UP, &Navigation(Up)},
+    {SDL_SCANCODE_PAGEUP, &Navigation(PgUp)},   {SDL_SCANCODE_LEFT, &Navigation(Left)},
+    {SDL_SCANCODE_RIGHT, &Navigation(Right)},   {SDL_SCANCODE_END, &Navigation(End)},
+    {SDL_SCANCODE_DOWN, &Navigation(Down)},     {SDL_SCANCODE_PAGEDOWN, &Navigation(PgDn)},
+    {SDL_SCANCODE_INSERT, &Navigation(Insert)}, {SDL_SCANCODE_DELETE, &Navigation(Delete)},
 };
 
 // The keypad's digit keys when they act as cursor keys (Num Lock off, or Shift with it on).
 // Alt with a keypad digit types a character by number instead, so the Alt forms are unused.
 constexpr KeyPosition kKeypadKeys[] = {
-    {SDL_SCANCODE_KP_7, &Navigation(NavigationKey::Home)},  {SDL_SCANCODE_KP_8, &Navigation(NavigationKey::Up)},
-    {SDL_SCANCODE_KP_9, &Navigation(NavigationKey::PgUp)},  {SDL_SCANCODE_KP_4, &Navigation(NavigationKey::Left)},
-    {SDL_SCANCODE_KP_5, &kKeypadCentre},                    {SDL_SCANCODE_KP_6, &Navigation(NavigationKey::Right)},
-    {SDL_SCANCODE_KP_1, &Navigation(NavigationKey::End)},   {SDL_SCANCODE_KP_2, &Navigation(NavigationKey::Down)},
-    {SDL_SCANCODE_KP_3, &Navigation(NavigationKey::PgDn)},  {SDL_SCANCODE_KP_0, &Navigation(NavigationKey::Insert)},
-    {SDL_SCANCODE_KP_PERIOD, &Navigation(NavigationKey::Delete)},
+    {SDL_SCANCODE_KP_7, &Navigation(Home)},  {SDL_SCANCODE_KP_8, &Navigation(Up)},
+    {SDL_SCANCODE_KP_9, &Navigation(PgUp)},  {SDL_SCANCODE_KP_4, &Navigation(Left)},
+    {SDL_SCANCODE_KP_5, &kKeypadCentre},     {SDL_SCANCODE_KP_6, &Navigation(Right)},
+    {SDL_SCANCODE_KP_1, &Navigation(End)},   {SDL_SCANCODE_KP_2, &Navigation(Down)},
+    {SDL_SCANCODE_KP_3, &Navigation(PgDn)},  {SDL_SCANCODE_KP_0, &Navigation(Insert)},
+    {SDL_SCANCODE_KP_PERIOD, &Navigation(Delete)},
 };
 
 // The keypad's operator keys: their characters come as text; Ctrl and Alt give extended codes.

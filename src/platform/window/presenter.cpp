@@ -97,7 +97,8 @@ class SurfacePresenter final : public Presenter {
       written = ScaleNearest(picture.Pixels(), picture.Width(), picture.Height(), area, scratch_.data(), surface->w,
                              place);
       if (!written.Empty()) {
-        auto* target = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(written.y) * surface->pitch +
+        auto* target = static_cast<std::uint8_t*>(surface->pixels) +
+                       static_cast<std::size_t>(written.y) * surface->pitch +
                        written.x * surface->format->BytesPerPixel;
         Check(SDL_ConvertPixels(written.w, written.h, SDL_PIXELFORMAT_ARGB8888,
                                 scratch_.data() + static_cast<std::size_t>(written.y) * surface->w + written.x,
