@@ -19,8 +19,8 @@ namespace platform {
 std::string RunTimeErrorMessage(int number, const std::source_location& where);
 
 // The subsystem of a source file: the first folder below `sourceRoot` (the program's src/
-// folder, ending in "/"), 0 for platform/ and for any file outside it. Only the part below the
-// root counts, so a checkout may live anywhere.
+// folder, ending in "/", as the compiler names it), 0 for platform/ and for any file outside it.
+// Only the part below the root counts, so a checkout may live anywhere.
 int SubsystemOf(std::string_view file, std::string_view sourceRoot);
 
 [[noreturn]] void RunTimeError(int number,
