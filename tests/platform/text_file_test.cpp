@@ -161,7 +161,8 @@ TEST(TextFile, OpenFailuresAreRunTimeErrors) {
 TEST(TextFile, TheRunTimeErrorNamesNumberAndLocation) {
   test::TempDir dir;
   const auto result = test::RunMorveth(
-      {"--headless", "--dir", dir.path().string(), "--keys", "<Enter>m", "--snapshots", dir.path().string()}, dir.path());
+      {"--headless", "--dir", dir.path().string(), "--keys", "<Enter>m", "--snapshots", dir.path().string()},
+      dir.path());
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_TRUE(result.err.starts_with("Runtime error 002 at 0001:")) << result.err;
   EXPECT_TRUE(result.err.ends_with(".\n")) << result.err;

@@ -27,8 +27,8 @@ class Shell : public ::testing::Test {
   // Runs the program headless on `keys` in a folder of its own, which it reads from (with or
   // without catalogue texts); snapshots land there too.
   test::ProcessResult Run(const std::string& keys) {
-    return test::RunMorveth({"--headless", "--dir", dir.path().string(), "--keys", keys, "--snapshots", dir.path().string()},
-                            dir.path());
+    return test::RunMorveth(
+        {"--headless", "--dir", dir.path().string(), "--keys", keys, "--snapshots", dir.path().string()}, dir.path());
   }
   std::vector<std::string> Rows(const std::string& snapshot) { return test::SnapshotRows(dir.path(), snapshot); }
   std::string State(const std::string& snapshot) { return test::ReadFile(dir / (snapshot + ".state")); }

@@ -42,8 +42,8 @@ std::vector<int> Samples(const std::string& file, int& records) {
 
 TEST(Qortool, MandelbrotIsAFullFrameOfEscapeCounts) {
   test::TempDir dir;
-  const auto run = Qortool({"mandelbrot", "--centre", "-0.65,0", "--width", "3.3", "--iterations", "150", "-o", "m.qor"},
-                           dir.path());
+  const auto run = Qortool(
+      {"mandelbrot", "--centre", "-0.65,0", "--width", "3.3", "--iterations", "150", "-o", "m.qor"}, dir.path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   int records = 0;
   const std::vector<int> samples = Samples(test::ReadFile(dir / "m.qor"), records);
@@ -58,7 +58,8 @@ TEST(Qortool, MandelbrotIsAFullFrameOfEscapeCounts) {
 
 TEST(Qortool, JuliaIsTheUpperHalfAndTheSameOnEveryThreadCount) {
   test::TempDir dir;
-  const std::vector<std::string> common = {"julia", "--c=-1,0", "--width", "3.6", "--colours", "10,3", "--inside", "77"};
+  const std::vector<std::string> common = {"julia", "--c=-1,0", "--width", "3.6",
+                                           "--colours", "10,3", "--inside", "77"};
   auto one = common, many = common;
   one.insert(one.end(), {"--threads", "1", "-o", "one.qor"});
   many.insert(many.end(), {"--threads", "7", "-o", "many.qor"});
@@ -147,7 +148,8 @@ TEST(Qortool, CatalogueWritesTheStandardSet) {
   for (const char* name : {"MAN.TXT", "JUL.TXT", "Man.qor", "Electric.qor", "Seahorse.qor", "Buds.qor", "Whirlpol.qor",
                            "Seaspirl.qor", "Filigree.qor", "What.qor", "Jul0.qor", "Jul1.qor", "Jul2.qor", "Jul3.qor",
                            "Jul4.qor", "Jul5.qor", "Jul6.qor", "Jul7.qor", "Jul8.qor"}) {
-    EXPECT_EQ(test::ReadFile(dir / "set" / name), test::ReadFile(std::filesystem::path(MORVETH_DATA_DIR) / name)) << name;
+    EXPECT_EQ(test::ReadFile(dir / "set" / name), test::ReadFile(std::filesystem::path(MORVETH_DATA_DIR) / name))
+        << name;
   }
 }
 
@@ -166,36 +168,45 @@ const std::string kGoodJulia = "Jul0.qor julia c=0,1 width=3\n";
 const std::vector<ErrorCase> kErrors = {
     {"NoSubcommand", {}, "", 64, "subcommand"},
     {"MissingOutput", {"mandelbrot", "--centre", "0,0", "--width", "3"}, "", 64, "--output"},
-    {"CentreNotAPair", {"mandelbrot", "--centre", "0.5", "--width", "3", "-o", "x.qor"}, "", 64, "--centre: expected RE,IM"},
+    {"CentreNotAPair", {"mandelbrot", "--centre", "0.5", "--width", "3", "-o", "x.qor"}, "", 64,
+     "--centre: expected RE,IM"},
     {"CentreNotNumbers", {"mandelbrot", "--centre", "a,b", "--width", "3", "-o", "x.qor"}, "", 64, "--centre"},
     {"WidthZero", {"mandelbrot", "--centre", "0,0", "--width", "0", "-o", "x.qor"}, "", 64, "--width"},
     {"WidthNotFinite", {"julia", "--c", "0,0", "--width", "inf", "-o", "x.qor"}, "", 64, "--width"},
-    {"MandelbrotIterationsAbove200", {"mandelbrot", "--centre", "0,0", "--width", "3", "--iterations", "201", "-o", "x.qor"},
+    {"MandelbrotIterationsAbove200",
+     {"mandelbrot", "--centre", "0,0", "--width", "3", "--iterations", "201", "-o", "x.qor"},
      "", 64, "--iterations: expected a whole number 1..200"},
     {"JuliaColoursOutOfRange", {"julia", "--c", "0,0", "--width", "3", "--colours", "256,1", "-o", "x.qor"}, "", 64,
      "--colours"},
-    {"MandelbrotColoursNotAPair", {"mandelbrot", "--centre", "0,0", "--width", "3", "--colours", "7", "-o", "x.qor"}, "",
+    {"MandelbrotColoursNotAPair", {"mandelbrot", "--centre", "0,0", "--width", "3", "--colours", "7", "-o", "x.qor"},
+     "",
      64, "--colours: expected FIRST,STEP"},
-    {"MandelbrotInsideNotAnIndex", {"mandelbrot", "--centre", "0,0", "--width", "3", "--inside", "256", "-o", "x.qor"}, "",
+    {"MandelbrotInsideNotAnIndex",
+     {"mandelbrot", "--centre", "0,0", "--width", "3", "--inside", "256", "-o", "x.qor"}, "",
      64, "--inside"},
     {"RecipeMandelbrotColoursBad", {"catalogue", "out", "--recipes", "r.recipes"},
      "Man.qor mandelbrot centre=0,0 width=3 colours=1,300\n", 64, "r.recipes:1: colours=: expected FIRST,STEP"},
-    {"JuliaInsideNotAnIndex", {"julia", "--c", "0,0", "--width", "3", "--inside", "-1", "-o", "x.qor"}, "", 64, "--inside"},
+    {"JuliaInsideNotAnIndex", {"julia", "--c", "0,0", "--width", "3", "--inside", "-1", "-o", "x.qor"}, "", 64,
+     "--inside"},
     {"PngWithoutLoader", {"png", "in.qor", "-o", "x.png"}, "", 64, "exactly one of --full and --mirrored"},
     {"PngWithBothLoaders", {"png", "in.qor", "--full", "--mirrored", "-o", "x.png"}, "", 64, "exactly one"},
     {"PngPalette5", {"png", "in.qor", "--full", "--palette", "5", "-o", "x.png"}, "", 64, "--palette"},
     {"PngMissingPicture", {"png", "absent.qor", "--full", "-o", "x.png"}, "", 66, "absent.qor: file not found"},
     {"PngBadToken", {"png", "bad.qor", "--mirrored", "-o", "x.png"}, "", 65, "run-time error 106"},
     {"RecipesMissing", {"catalogue", "out", "--recipes", "none.recipes"}, "", 64, "cannot read recipes"},
-    {"RecipeUnknownKind", {"catalogue", "out", "--recipes", "r.recipes"}, "# set\n\nMan.qor newton centre=0,0 width=3\n",
+    {"RecipeUnknownKind", {"catalogue", "out", "--recipes", "r.recipes"},
+     "# set\n\nMan.qor newton centre=0,0 width=3\n",
      64, "r.recipes:3: unknown kind 'newton'"},
-    {"RecipeUnknownKey", {"catalogue", "out", "--recipes", "r.recipes"}, "Man.qor mandelbrot centre=0,0 width=3 zoom=2\n",
+    {"RecipeUnknownKey", {"catalogue", "out", "--recipes", "r.recipes"},
+     "Man.qor mandelbrot centre=0,0 width=3 zoom=2\n",
      64, "r.recipes:1: unknown key 'zoom'"},
-    {"RecipeMissingWidth", {"catalogue", "out", "--recipes", "r.recipes"}, kGoodJulia + "Man.qor mandelbrot centre=0,0\r\n",
+    {"RecipeMissingWidth", {"catalogue", "out", "--recipes", "r.recipes"},
+     kGoodJulia + "Man.qor mandelbrot centre=0,0\r\n",
      64, "r.recipes:2: missing width="},
     {"RecipeBadNumber", {"catalogue", "out", "--recipes", "r.recipes"}, "Man.qor mandelbrot centre=0,0 width=3x\n", 64,
      "r.recipes:1: width=: expected a width above 0"},
-    {"RecipeKeyTwice", {"catalogue", "out", "--recipes", "r.recipes"}, "Man.qor mandelbrot centre=0,0 width=3 width=4\n", 64,
+    {"RecipeKeyTwice", {"catalogue", "out", "--recipes", "r.recipes"},
+     "Man.qor mandelbrot centre=0,0 width=3 width=4\n", 64,
      "r.recipes:1: key 'width' given twice"},
     {"RecipeNotAPair", {"catalogue", "out", "--recipes", "r.recipes"}, "Man.qor mandelbrot centre width=3\n", 64,
      "r.recipes:1: expected KEY=VALUE, got 'centre'"},
@@ -205,7 +216,8 @@ const std::vector<ErrorCase> kErrors = {
      "r.recipes:2: Jul0.qor has a recipe already"},
     {"RecipeWrongKind", {"catalogue", "out", "--recipes", "r.recipes"}, "Jul0.qor mandelbrot centre=0,0 width=3\n", 64,
      "r.recipes:1: Jul0.qor must be a julia picture"},
-    {"RecipeNotStandard", {"catalogue", "out", "--recipes", "r.recipes"}, "Extra.qor mandelbrot centre=0,0 width=3\n", 64,
+    {"RecipeNotStandard", {"catalogue", "out", "--recipes", "r.recipes"}, "Extra.qor mandelbrot centre=0,0 width=3\n",
+     64,
      "r.recipes:1: Extra.qor is not one of the seventeen"},
     {"RecipeSetIncomplete", {"catalogue", "out", "--recipes", "r.recipes"}, kGoodJulia, 64, "no recipe for Man.qor"},
 };

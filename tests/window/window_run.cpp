@@ -127,8 +127,8 @@ void WindowRun::Launch(const fs::path& directory, const std::string& present) {
   std::vector<std::pair<std::string, std::string>> environment{{"DISPLAY", server_->display()},
                                                                {"XDG_PICTURES_DIR", pictures_.path().string()}};
   if (!present.empty()) environment.emplace_back("MORVETH_PRESENT", present);
-  morveth_ = std::make_unique<Child>(MORVETH_BINARY, std::vector<std::string>{"--dir", directory.string()}, directory, environment,
-                                     output_ / "morveth.out");
+  morveth_ = std::make_unique<Child>(MORVETH_BINARY, std::vector<std::string>{"--dir", directory.string()}, directory,
+                                     environment, output_ / "morveth.out");
   // The window appears when SDL has opened it.
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (window_.empty() && std::chrono::steady_clock::now() < deadline) {

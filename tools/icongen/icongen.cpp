@@ -75,7 +75,9 @@ std::vector<std::uint8_t> Draw(int size) {
       }
       std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * size + x) * 4];
       const double alpha = sum.a / (kSamples * kSamples);
-      auto level = [&](double c) { return static_cast<std::uint8_t>(std::lround(std::clamp(c / std::max(sum.a, 1e-9), 0.0, 1.0) * 255)); };
+      auto level = [&](double c) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(c / std::max(sum.a, 1e-9), 0.0, 1.0) * 255));
+      };
       p[0] = level(sum.r);
       p[1] = level(sum.g);
       p[2] = level(sum.b);

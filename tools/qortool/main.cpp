@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
   mandelbrot->add_option("--iterations", iterations, "Iteration limit, 1..200 (default 200)");
   auto* mandelbrotColours = mandelbrot->add_option(
       "--colours", colours, "Show an escape count n as index (FIRST + STEP*n) mod 256 (default: index n+1)");
-  auto* mandelbrotInside = mandelbrot->add_option("--inside", inside, "Index of points that do not escape, with --colours or alone (default 0)");
+  auto* mandelbrotInside = mandelbrot->add_option(
+      "--inside", inside, "Index of points that do not escape, with --colours or alone (default 0)");
   mandelbrot->add_option("-o,--output", output, "Picture file to write")->required();
   mandelbrot->add_option("--threads", threads, "Threads to use (default: one per core)");
 
