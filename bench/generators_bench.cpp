@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <source_location>
 
 #include "graphics/graphics_screen.h"
 #include "pictures/bifurcation.h"
@@ -28,6 +29,52 @@ void BM_BifurcationSweep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 54000);
 }
 BENCHMARK(BM_BifurcationSweep)->Unit(benchmark::kMillisecond);
+
+// The sweep in each extended arithmetic, whichever this build uses: the x87's, and the
+// portable one with the compiler's 128-bit integers and with two 64-bit halves.
+const std::source_location kHere = std::source_location::current();
+
+template <class Soft>
+struct PortableValueArithmetic {
+  using Real = double;
+  using Wide = Soft;
+  static constexpr Wide kStep = Wide::FromParts({false, -8, 0xCCCCCCCCCCCCCCCD});
+  static Real Store(const Wide& value) { return numeric::portable::SixByteValue(value, kHere); }
+  static Wide Load(Real kept) { return kept; }
+  static std::int32_t Round(const Wide& value) { return numeric::portable::RoundToInteger(value); }
+};
+
+#if MORVETH_HAS_X87
+struct X87ValueArithmetic {
+  using Real = double;
+  using Wide = long double;
+  static constexpr Wide kStep = 0.00625L;
+  static Real Store(Wide value) { return numeric::x87::SixByteValue(value, kHere); }
+  static Wide Load(Real kept) { return kept; }
+  static std::int32_t Round(Wide value) { return numeric::x87::RoundToInteger(value); }
+};
+#endif
+
+template <class Arithmetic>
+void BM_BifurcationSweepIn(benchmark::State& state) {
+  OpenGraphicsScreen();
+  for (auto _ : state) {
+    BifurcationState<double> v{};
+    SweepBifurcation<Arithmetic>(v, PlotThroughPlotPixel);
+    benchmark::DoNotOptimize(v);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 54000);
+}
+BENCHMARK(BM_BifurcationSweepIn<PortableValueArithmetic<numeric::SoftExtended>>)
+    ->Name("BM_BifurcationSweepPortable")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BifurcationSweepIn<PortableValueArithmetic<numeric::BasicSoftExtended<numeric::Uint128Halves>>>)
+    ->Name("BM_BifurcationSweepPortableTwoHalves")
+    ->Unit(benchmark::kMillisecond);
+#if MORVETH_HAS_X87
+BENCHMARK(BM_BifurcationSweepIn<X87ValueArithmetic>)->Name("BM_BifurcationSweepX87")->Unit(benchmark::kMillisecond);
+#endif
 
 // The same sweep packing and unpacking the six bytes at every store and load.
 void BM_BifurcationSweepThroughTheBytes(benchmark::State& state) {

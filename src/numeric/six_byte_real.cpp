@@ -1,7 +1,6 @@
 #include "numeric/six_byte_real.h"
 
-#include <cmath>
-
+#include "numeric/sine_cosine.h"
 #include "platform/runtime_error.h"
 
 namespace numeric_detail {
@@ -16,17 +15,14 @@ SixByteReal DegreesToRadians(const SixByteReal& degrees) {
   return StoreReal(LoadReal(degrees) * kDegreesToRadians);
 }
 
-// The cosine and sine in extended precision are the C library's cosl and sinl (glibc's
-// software implementation for the 80-bit format), rather than the x87 FCOS and FSIN
-// instructions: both give the same extended results for the angles of this program (0, 120
-// and 240 degrees, checked by the tests), and so the same stored values, CosDegrees(120) =
-// -0.50000000000091 and SinDegrees(120) = 0.86602540378408 to 14 places; the library's are
-// the same on every processor, while FSIN and FCOS are microcode whose last bits have differed
-// between processor makers.
+// The extended cosine and sine are our own, the same on every processor and for both forms of
+// Extended. For the angles of this program (0, 120 and 240 degrees) they are the x87's FCOS
+// and FSIN results, so the stored values are CosDegrees(120) = -0.50000000000091 and
+// SinDegrees(120) = 0.86602540378408 to 14 places.
 SixByteReal CosDegrees(const SixByteReal& degrees) {
-  return StoreReal(cosl(LoadReal(DegreesToRadians(degrees))));
+  return StoreReal(ExtendedFromParts(numeric::Cosine(PartsOf(LoadReal(DegreesToRadians(degrees))))));
 }
 
 SixByteReal SinDegrees(const SixByteReal& degrees) {
-  return StoreReal(sinl(LoadReal(DegreesToRadians(degrees))));
+  return StoreReal(ExtendedFromParts(numeric::Sine(PartsOf(LoadReal(DegreesToRadians(degrees))))));
 }

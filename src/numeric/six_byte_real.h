@@ -1,12 +1,6 @@
 // The program's number model: every fractional variable is stored as a six-byte real, while
-// the arithmetic between two stores runs in 80-bit extended precision.
-//
-// Extended precision is the x87 80-bit format (64-bit significand, 15-bit exponent), rounding
-// to nearest, ties to even. On x86-64 with GCC `long double` is exactly that format and its
-// arithmetic runs on the x87 unit, whose precision control Linux leaves at 64 bits: every
-// `long double` operation of this program rounds to 64 significand bits, and there is no fused
-// multiply-add for x87 operands that a compiler could contract into. Any other platform fails
-// the build below instead of silently drawing other pixels.
+// the arithmetic between two stores runs in 80-bit extended precision (Extended), rounding to
+// nearest, ties to even.
 //
 // SixByteReal layout:
 //   byte 0      exponent e, biased by 129; e = 0 means the value 0
@@ -22,20 +16,12 @@
 #include <limits>
 #include <source_location>
 
+#include "numeric/extended.h"
+#include "numeric/six_byte_rule.h"
+
 static_assert(std::endian::native == std::endian::little && sizeof(double) == 8 &&
                   std::numeric_limits<double>::is_iec559,
               "six-byte reals are packed from little-endian IEEE doubles");
-static_assert(std::numeric_limits<long double>::digits == 64 &&
-                  std::numeric_limits<long double>::max_exponent == 16384 &&
-                  std::numeric_limits<long double>::radix == 2,
-              "MORVETH needs long double to be the x87 80-bit extended format (x86 or x86-64 "
-              "with GCC or Clang); the pictures' six-byte real arithmetic depends on it");
-#if defined(__FAST_MATH__)
-#error "MORVETH's reals need every step rounded as written: build without -ffast-math"
-#endif
-
-// An extended value: the type of every right-hand side between two stores.
-using Extended = long double;
 
 struct SixByteReal {
   std::uint8_t bytes[6];
@@ -43,57 +29,20 @@ struct SixByteReal {
   friend bool operator==(const SixByteReal&, const SixByteReal&) = default;
 };
 
-namespace numeric_detail {
-
-// Every six-byte value is exactly a double (40 significand bits, exponents -128 to 126), so
-// the store rule is worked on the bits of a double. A double's 52 fraction bits hold the 39
-// kept ones on top and 13 dropped ones below.
-constexpr std::uint64_t kDoubleMagnitude = 0x7FFFFFFFFFFFFFFFull;
-constexpr std::uint64_t kDroppedBits = 0x1FFF;
-constexpr std::uint64_t kFirstDroppedBit = 0x1000;
-constexpr std::uint64_t kSmallestStored = std::uint64_t{1023 - 128} << 52;  // 2^-128
-constexpr std::uint64_t kOverflowLimit = 0x47DFFFFFFFFFF000ull;             // 2^127 - 2^86
-constexpr int kSixByteBias = 129;
-constexpr int kDoubleBias = 1023;
-
-[[noreturn]] void StoreOverflow(const std::source_location& where);
-
-}  // namespace numeric_detail
-
-// The value a store into a SixByteReal keeps, as a double. The extended value keeps its 40
-// most significant significand bits, and one unit of the last kept bit is added when the first
-// dropped bit is 1 (a carry out of the significand raises the exponent), so halfway cases
-// round up in magnitude. Judged on the value before rounding: a magnitude below 2^-128 keeps 0;
-// a magnitude of 2^127 - 2^86 or more, an infinity or a NaN ends the program with run-time
-// error 205.
-//
-// The extended value v is first rounded to the nearest double d. Rounding is monotonic and
-// every limit and halfway point of the rule is itself a double, so d lies on the same side of
-// each of them as v, except when d falls on one: then the sign of v - d (exact in extended)
-// tells the side.
+// The value a store into a SixByteReal keeps, as the double that is exactly it (every
+// six-byte value is a double: 40 significand bits, exponents -128 to 126). The extended value
+// keeps its 40 most significant significand bits, and one unit of the last kept bit is added
+// when the first dropped bit is 1 (a carry out of the significand raises the exponent), so
+// halfway cases round up in magnitude. Judged on the value before rounding: a magnitude below
+// 2^-128 keeps 0; a magnitude of 2^127 - 2^86 or more, an infinity or a NaN ends the program
+// with run-time error 205.
 inline double SixByteValue(Extended value,
                            const std::source_location& where = std::source_location::current()) {
-  using namespace numeric_detail;
-  const double d = static_cast<double>(value);
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
-  const std::uint64_t magnitude = bits & kDoubleMagnitude;
-  const auto atLeastD = [&] {  // |value| >= |d|
-    const Extended r = value - static_cast<Extended>(d);
-    return r == 0 || ((r < 0) == (d < 0));
-  };
-  if (magnitude <= kSmallestStored || magnitude >= kOverflowLimit ||
-      (magnitude & kDroppedBits) == kFirstDroppedBit) [[unlikely]] {
-    if (magnitude < kSmallestStored || (magnitude == kSmallestStored && !atLeastD())) {
-      return 0.0;  // the sign is lost
-    }
-    if (magnitude > kOverflowLimit || (magnitude == kOverflowLimit && atLeastD())) {
-      StoreOverflow(where);  // also infinities and NaNs, whose magnitudes lie above
-    }
-    if ((magnitude & kDroppedBits) == kFirstDroppedBit && !atLeastD()) {
-      return std::bit_cast<double>(bits & ~kDroppedBits);  // just below halfway
-    }
-  }
-  return std::bit_cast<double>((bits + kFirstDroppedBit) & ~kDroppedBits);
+#if MORVETH_X87_NUMERIC
+  return numeric::x87::SixByteValue(value, where);
+#else
+  return numeric::portable::SixByteValue(value, where);
+#endif
 }
 
 // The six bytes of a value kept by SixByteValue; exact.
@@ -147,15 +96,17 @@ inline Extended LoadReal(const SixByteReal& stored) { return UnpackSixByteReal(s
 // beyond the signed 32-bit range, or a NaN, gives the x87 "integer indefinite" -2147483648; no
 // value of this program comes near it.
 inline std::int32_t RoundToInteger(Extended x) {
-  std::int32_t result;
-  asm("fistpl %0" : "=m"(result) : "t"(x) : "st");
-  return result;
+#if MORVETH_X87_NUMERIC
+  return numeric::x87::RoundToInteger(x);
+#else
+  return numeric::portable::RoundToInteger(x);
+#endif
 }
 
 // K of DegreesToRadians: significand 8EFA351294E9D271h, exponent -6, about
 // 0.0174532925199433000026 (two units of the last place above the extended value nearest to
 // the decimal 0.0174532925199433).
-inline constexpr Extended kDegreesToRadians = 0x8EFA351294E9D271p-69L;
+inline constexpr Extended kDegreesToRadians = ExtendedConstant(0x8EFA351294E9D271, -6);
 
 // d * K, stored.
 SixByteReal DegreesToRadians(const SixByteReal& degrees);

@@ -1,15 +1,9 @@
 #include "palette/palette_table.h"
 
-#include <cmath>
 #include <cstring>
-#include <limits>
 
+#include "numeric/six_byte_real.h"
 #include "platform/platform.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the band levels are computed in the x87's 80-bit extended format");
-#endif
 
 PaletteColours PaletteTable{};
 
@@ -25,10 +19,9 @@ void UploadPalette(const PaletteColours& table) {
 }
 
 std::uint8_t BandLevel(int k) {
-  constexpr long double kStep = 1.8L;
-  // lrintl rounds to nearest (even) like the FPU's store; no product lies halfway anyway.
-  const long rounded = std::lrintl(static_cast<long double>(k) * kStep);
-  return static_cast<std::uint8_t>(rounded);
+  // 1.8 as its nearest extended value; no product lies halfway between two integers anyway.
+  constexpr Extended kStep = ExtendedConstant(0xE666666666666666, 0);
+  return static_cast<std::uint8_t>(RoundToInteger(Extended(k) * kStep));
 }
 
 void SetRampPalette(PaletteColours& table) {

@@ -17,13 +17,17 @@ struct BifurcationState {
   std::int16_t n;  // iteration counter
 };
 
+// The step of c: 0.00625 as its nearest extended value.
+inline constexpr Extended kBifurcationStep = ExtendedConstant(0xCCCCCCCCCCCCCCCD, -8);
+
 // The program's number model: six-byte stores, extended arithmetic in between.
 struct SixByteArithmetic {
   using Real = SixByteReal;
   using Wide = Extended;
-  static constexpr Wide kStep = 0.00625L;  // its nearest extended value
+  static constexpr Wide kStep = kBifurcationStep;
   static Real Store(Wide value) { return StoreReal(value); }
   static Wide Load(const Real& stored) { return LoadReal(stored); }
+  static std::int32_t Round(Wide value) { return RoundToInteger(value); }
 };
 
 // The same model with each variable held as the double that is exactly its six-byte value:
@@ -31,17 +35,19 @@ struct SixByteArithmetic {
 struct SixByteValueArithmetic {
   using Real = double;
   using Wide = Extended;
-  static constexpr Wide kStep = 0.00625L;
+  static constexpr Wide kStep = kBifurcationStep;
   static Real Store(Wide value) { return SixByteValue(value); }
   static Wide Load(Real kept) { return kept; }
+  static std::int32_t Round(Wide value) { return RoundToInteger(value); }
 };
 
 // The program-wide variables; each run of BifurcationDiagram leaves its last values here.
 extern BifurcationState<SixByteReal> BifurcationVariables;
 
 // The whole sweep, each pixel handed to `plot(x, y, colour)` with the low 16 bits of the
-// rounded coordinates. Every assignment goes through Arithmetic::Store and every right-hand
-// side is computed in Arithmetic::Wide; 2.0, 160.0, 50.0 and 0.25 are exact in both.
+// coordinates rounded by Arithmetic::Round (RoundToInteger). Every assignment goes through
+// Arithmetic::Store and every right-hand side is computed in Arithmetic::Wide; 2.0, 160.0,
+// 50.0 and 0.25 are exact in both.
 template <class Arithmetic, class Plot>
 inline void SweepBifurcation(BifurcationState<typename Arithmetic::Real>& v, Plot&& plot) {
   using A = Arithmetic;
@@ -54,8 +60,8 @@ inline void SweepBifurcation(BifurcationState<typename Arithmetic::Real>& v, Plo
       v.x = A::Store(A::Load(v.x) * A::Load(v.x) + A::Load(v.c));
       if (v.n > 50) {
         v.Y = A::Store((W(2.0) - A::Load(v.x)) * W(50.0));
-        plot(static_cast<std::uint16_t>(RoundToInteger(A::Load(v.X))),
-             static_cast<std::uint16_t>(RoundToInteger(A::Load(v.Y))), std::uint8_t{14});
+        plot(static_cast<std::uint16_t>(A::Round(A::Load(v.X))),
+             static_cast<std::uint16_t>(A::Round(A::Load(v.Y))), std::uint8_t{14});
       }
     }
     v.c = A::Store(A::Load(v.c) + A::kStep);

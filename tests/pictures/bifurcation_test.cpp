@@ -20,17 +20,17 @@ using Screen = std::vector<std::uint8_t>;  // 64,000 palette indices
 struct TiesToEvenArithmetic {
   using Real = SixByteReal;
   using Wide = Extended;
-  static constexpr Wide kStep = 0.00625L;
+  static constexpr Wide kStep = kBifurcationStep;
   static Real Store(Wide value) {
-    std::uint64_t significand;
-    std::memcpy(&significand, &value, 8);
-    if ((significand & 0xFFFFFF) == 0x800000 && (significand & 0x1000000) == 0) {
-      significand &= ~std::uint64_t{0xFFFFFF};  // the tie goes down to the even neighbour
-      std::memcpy(&value, &significand, 8);
+    numeric::ExtendedParts parts = PartsOf(value);
+    if ((parts.significand & 0xFFFFFF) == 0x800000 && (parts.significand & 0x1000000) == 0) {
+      parts.significand &= ~std::uint64_t{0xFFFFFF};  // the tie goes down to the even neighbour
+      value = ExtendedFromParts(parts);
     }
     return StoreReal(value);
   }
   static Wide Load(const Real& stored) { return LoadReal(stored); }
+  static std::int32_t Round(Wide value) { return RoundToInteger(value); }
 };
 
 // Plain double precision throughout, no six-byte stores.
@@ -40,6 +40,7 @@ struct DoubleArithmetic {
   static constexpr Wide kStep = 0.00625;
   static Real Store(Wide value) { return value; }
   static Wide Load(Real value) { return value; }
+  static std::int32_t Round(Wide value) { return RoundToInteger(value); }
 };
 
 struct PlotCount {
