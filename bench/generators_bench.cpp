@@ -20,7 +20,7 @@ void PlotThroughPlotPixel(std::uint16_t x, std::uint16_t y, std::uint8_t colour)
 void BM_BifurcationSweep(benchmark::State& state) {
   OpenGraphicsScreen();
   for (auto _ : state) {
-    BifurcationState<double> v{};
+    BifurcationState<KeptReal> v{};
     SweepBifurcation<SixByteValueArithmetic>(
         v, [](std::uint16_t x, std::uint16_t y, std::uint8_t colour) { PlotPixel(x, y, colour); });
     benchmark::DoNotOptimize(v);
@@ -36,11 +36,11 @@ const std::source_location kHere = std::source_location::current();
 
 template <class Soft>
 struct PortableValueArithmetic {
-  using Real = double;
+  using Real = Soft;
   using Wide = Soft;
   static constexpr Wide kStep = Wide::FromParts({false, -8, 0xCCCCCCCCCCCCCCCD});
-  static Real Store(const Wide& value) { return numeric::portable::SixByteValue(value, kHere); }
-  static Wide Load(Real kept) { return kept; }
+  static Real Store(const Wide& value) { return numeric::portable::SixByteKept(value, kHere); }
+  static Wide Load(const Real& kept) { return kept; }
   static std::int32_t Round(const Wide& value) { return numeric::portable::RoundToInteger(value); }
 };
 
@@ -59,7 +59,7 @@ template <class Arithmetic>
 void BM_BifurcationSweepIn(benchmark::State& state) {
   OpenGraphicsScreen();
   for (auto _ : state) {
-    BifurcationState<double> v{};
+    BifurcationState<typename Arithmetic::Real> v{};
     SweepBifurcation<Arithmetic>(v, PlotThroughPlotPixel);
     benchmark::DoNotOptimize(v);
     benchmark::ClobberMemory();

@@ -51,10 +51,10 @@ const std::source_location kHere = std::source_location::current();
 
 template <class Soft>
 void BM_OrbitStepPortable(benchmark::State& state) {
-  double x = 0.3;
+  Soft x = 0.3;
   const Soft c = -1.5;
   for (auto _ : state) {
-    x = numeric::portable::SixByteValue(Soft(x) * Soft(x) + c, kHere);
+    x = numeric::portable::SixByteKept(x * x + c, kHere);
     benchmark::DoNotOptimize(x);
   }
 }

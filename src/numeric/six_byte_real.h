@@ -45,6 +45,25 @@ inline double SixByteValue(Extended value,
 #endif
 }
 
+// A value kept by a store, held for arithmetic in the form that is cheapest there: the double
+// that is exactly it where Extended is the x87's (which loads a double in one instruction),
+// the Extended itself otherwise. Exact either way.
+#if MORVETH_X87_NUMERIC
+using KeptReal = double;
+#else
+using KeptReal = Extended;
+#endif
+
+// The value a store keeps, by the rule of SixByteValue, as a KeptReal.
+inline KeptReal KeepSixByteValue(Extended value,
+                                 const std::source_location& where = std::source_location::current()) {
+#if MORVETH_X87_NUMERIC
+  return numeric::x87::SixByteValue(value, where);
+#else
+  return numeric::portable::SixByteKept(value, where);
+#endif
+}
+
 // The six bytes of a value kept by SixByteValue; exact.
 inline SixByteReal PackSixByteReal(double kept) {
   using namespace numeric_detail;
@@ -85,11 +104,42 @@ inline double UnpackSixByteReal(const SixByteReal& stored) {
 // Stores an extended value by the rule of SixByteValue.
 inline SixByteReal StoreReal(Extended value,
                              const std::source_location& where = std::source_location::current()) {
+#if MORVETH_X87_NUMERIC
   return PackSixByteReal(SixByteValue(value, where));
+#else
+  // The kept significand's 39 fraction bits straight into the bytes.
+  const numeric::ExtendedParts kept = numeric::portable::SixByteKept(value, where).Parts();
+  std::uint64_t packed = 0;
+  if (kept.significand != 0) {
+    const std::uint64_t fraction = (kept.significand >> 24) & ((std::uint64_t{1} << 39) - 1);
+    packed = static_cast<std::uint64_t>(kept.exponent + numeric_detail::kSixByteBias) | (fraction << 8) |
+             (std::uint64_t{kept.negative} << 47);
+  }
+  SixByteReal stored;
+  const std::uint32_t low = static_cast<std::uint32_t>(packed);
+  const std::uint16_t high = static_cast<std::uint16_t>(packed >> 32);
+  std::memcpy(stored.bytes, &low, 4);
+  std::memcpy(stored.bytes + 4, &high, 2);
+  return stored;
+#endif
 }
 
 // Loads a stored value into extended precision: exact.
-inline Extended LoadReal(const SixByteReal& stored) { return UnpackSixByteReal(stored); }
+inline Extended LoadReal(const SixByteReal& stored) {
+#if MORVETH_X87_NUMERIC
+  return UnpackSixByteReal(stored);
+#else
+  std::uint32_t low;
+  std::uint16_t high;
+  std::memcpy(&low, stored.bytes, 4);
+  std::memcpy(&high, stored.bytes + 4, 2);
+  const std::uint64_t packed = low | (std::uint64_t{high} << 32);
+  const int e = static_cast<int>(packed & 0xFF);
+  if (e == 0) return Extended();
+  return Extended::FromParts({(packed >> 47) != 0, e - numeric_detail::kSixByteBias,
+                              numeric::kLeadingBit | (((packed >> 8) & ((std::uint64_t{1} << 39) - 1)) << 24)});
+#endif
+}
 
 // x rounded to the nearest integer, ties to even, as a signed 32-bit value: the x87 conversion
 // FISTP in its rounding mode, which the program leaves at round to nearest even. A value

@@ -27,6 +27,23 @@ constexpr int kDoubleBias = 1023;
 
 namespace numeric::portable {
 
+// On the significand itself: its top 40 bits, the 41st added in; the kept value as an
+// extended value.
+template <class U128>
+constexpr BasicSoftExtended<U128> SixByteKept(const BasicSoftExtended<U128>& value,
+                                              const std::source_location& where) {
+  constexpr std::uint64_t kOverflowSignificand = 0xFFFFFFFFFF800000ull;  // 2^127 - 2^86 at exponent 126
+  const ExtendedParts p = value.Parts();
+  if (p.exponent < -128) return {};  // zero too
+  if (p.exponent > 126 || (p.exponent == 126 && p.significand >= kOverflowSignificand)) [[unlikely]] {
+    numeric_detail::StoreOverflow(where);  // also infinities and NaNs
+  }
+  const std::uint64_t kept = (p.significand >> 24) + ((p.significand >> 23) & 1);
+  const std::uint64_t carry = kept >> 40;  // 2^40: the carry went out of the significand
+  return BasicSoftExtended<U128>::FromParts(
+      {p.negative, p.exponent + static_cast<int>(carry), (kept >> carry) << 24});
+}
+
 // On the significand itself: its top 40 bits, the 41st added in.
 template <class U128>
 inline double SixByteValue(const BasicSoftExtended<U128>& value, const std::source_location& where) {

@@ -112,13 +112,12 @@ class BasicSoftExtended {
   friend constexpr BasicSoftExtended operator*(const BasicSoftExtended& a, const BasicSoftExtended& b) {
     const bool negative = a.negative_ != b.negative_;
     if (a.IsFiniteNonzero() && b.IsFiniteNonzero()) [[likely]] {
-      U128 product = FullProduct<U128>(a.significand_, b.significand_);  // from 2^126 to below 2^128
-      int exponent = a.exponent_ + b.exponent_ + 1;                   // of bit 127
-      if ((HighHalf(product) >> 63) == 0) {
-        product = product << 1;
-        --exponent;
-      }
-      return Round(negative, exponent, product);
+      const U128 product = FullProduct<U128>(a.significand_, b.significand_);  // from 2^126 to below 2^128
+      const std::uint64_t high = HighHalf(product), low = LowHalf(product);
+      // One place up when bit 127 is clear, without a branch: either is as likely.
+      const int up = static_cast<int>(1 - (high >> 63));
+      return Round(negative, a.exponent_ + b.exponent_ + 1 - up,
+                   (high << up) | ((low >> 63) & static_cast<std::uint64_t>(up)), low << up);
     }
     if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
     if (a.IsInfinity() || b.IsInfinity()) {
@@ -182,21 +181,47 @@ class BasicSoftExtended {
     BasicSoftExtended b = operand;
     b.negative_ = b.negative_ != subtract;
     if (a.IsFiniteNonzero() && b.IsFiniteNonzero()) [[likely]] {
-      if (MagnitudeLess(a, b)) std::swap(a, b);
-      // The larger significand from bit 125 down, the smaller aligned to it with the bits it
-      // loses kept as one sticky bit: more than enough room below bit 64 for one rounding.
-      const U128 larger = FromHalves<U128>(a.significand_ >> 2, a.significand_ << 62);
-      const U128 smaller =
-          ShiftRightSticky(FromHalves<U128>(b.significand_ >> 2, b.significand_ << 62), a.exponent_ - b.exponent_);
-      U128 sum;
-      if (a.negative_ == b.negative_) {
-        sum = larger + smaller;
-      } else {
-        sum = larger - smaller;
-        if (HighHalf(sum) == 0 && LowHalf(sum) == 0) return Zero(false);
+      // The larger magnitude first, chosen without a branch: either is as likely.
+      const bool swap = MagnitudeLess(a, b);
+      const BasicSoftExtended larger = swap ? b : a;
+      b = swap ? a : b;
+      a = larger;
+      // The smaller significand aligned to the larger one, the bits shifted out in a second
+      // word; what goes beyond that word counts only as a 1 in its lowest bit.
+      const int gap = a.exponent_ - b.exponent_;
+      std::uint64_t aligned = 0, extra = 1;
+      if (gap < 64) {
+        aligned = b.significand_ >> gap;
+        extra = (b.significand_ << (63 - gap)) << 1;
+      } else if (gap < 128) {
+        extra = (b.significand_ >> (gap - 64)) | (((b.significand_ << (127 - gap)) << 1) != 0);
       }
-      const int zeros = CountLeadingZeros(sum);
-      return Round(a.negative_, a.exponent_ + 2 - zeros, sum << zeros);
+      std::uint64_t high = a.significand_ + aligned;
+      if (a.negative_ == b.negative_) {
+        if (high >= a.significand_) return Round(a.negative_, a.exponent_, high, extra);
+        // Carried into a 65th bit: one place down, the bit that leaves kept in the extra word.
+        return Round(a.negative_, a.exponent_ + 1, kLeadingBit | (high >> 1),
+                     (high << 63) | (extra >> 1) | (extra & 1));
+      }
+      // The difference of (a, 0) and (aligned, extra), at least half of a's significand unless
+      // the gap is 0 or 1, when it is exact in the two words.
+      high = a.significand_ - aligned - (extra != 0);
+      std::uint64_t low = 0 - extra;
+      if ((high >> 62) != 0) {  // at most one place down, taken without a branch
+        const int up = static_cast<int>(1 - (high >> 63));
+        return Round(a.negative_, a.exponent_ - up, (high << up) | ((low >> 63) & static_cast<std::uint64_t>(up)),
+                     low << up);
+      }
+      if (high == 0 && low == 0) return Zero(false);
+      const int zeros = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(low);
+      if (zeros < 64) {
+        high = (high << zeros) | ((low >> 1) >> (63 - zeros));
+        low <<= zeros;
+      } else {
+        high = low << (zeros - 64);
+        low = 0;
+      }
+      return Round(a.negative_, a.exponent_ - zeros, high, low);
     }
     if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, operand);  // a NaN keeps its sign
     if (a.IsInfinity()) return b.IsInfinity() && a.negative_ != b.negative_ ? Indefinite() : a;
@@ -205,20 +230,25 @@ class BasicSoftExtended {
     return a;
   }
 
-  // The value m x 2^(exponent - 127), m with bit 127 set, rounded into the format.
-  static constexpr BasicSoftExtended Round(bool negative, int exponent, U128 m) {
+  // The value significand.extra x 2^(exponent - 63), the significand's leading bit set,
+  // rounded into the format: the extra word holds the bits below the significand.
+  static constexpr BasicSoftExtended Round(bool negative, int exponent, std::uint64_t significand,
+                                           std::uint64_t extra) {
     if (exponent >= kExtendedMinNormalExponent && exponent <= kExtendedMaxExponent) [[likely]] {
-      std::uint64_t significand = HighHalf(m);
-      const std::uint64_t rest = LowHalf(m);
-      significand += (rest >> 63) & ((rest << 1) != 0 || (significand & 1) != 0);
+      significand += (extra >> 63) & ((extra << 1) != 0 || (significand & 1) != 0);
       if (significand == 0) [[unlikely]] {  // carried out of the significand
         significand = kLeadingBit;
         if (++exponent > kExtendedMaxExponent) return Infinity(negative);
       }
       return Make(negative, exponent, significand);
     }
+    return RoundOutOfRange(negative, exponent, FromHalves<U128>(significand, extra));
+  }
+
+  // Beyond the largest finite value, or below the normal range, where the bits under 2^-16445
+  // go; m holds the significand and the extra word.
+  static constexpr BasicSoftExtended RoundOutOfRange(bool negative, int exponent, U128 m) {
     if (exponent > kExtendedMaxExponent) return Infinity(negative);
-    // Below the normal range the bits under 2^-16445 go.
     const int dropped = 64 + (kExtendedMinNormalExponent - exponent);  // 65 or more
     if (dropped > 128) return Zero(negative);  // below half the smallest denormal
     std::uint64_t kept = 0;

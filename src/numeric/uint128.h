@@ -80,20 +80,4 @@ constexpr U FullProduct(std::uint64_t a, std::uint64_t b) {
   return MultiplyFull(std::type_identity<U>{}, a, b);
 }
 
-template <class U>
-constexpr int CountLeadingZeros(U a) {
-  const std::uint64_t high = HighHalf(a);
-  return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(LowHalf(a));
-}
-
-// a shifted right by n (any n >= 0), with a 1 in the lowest bit when any bit shifted out was 1.
-template <class U>
-constexpr U ShiftRightSticky(U a, int n) {
-  if (n == 0) return a;
-  if (n >= 128) return FromHalves<U>(0, (HighHalf(a) | LowHalf(a)) != 0);
-  const U shifted = a >> n;
-  const bool lost = !((shifted << n) == a);
-  return shifted | FromHalves<U>(0, lost);
-}
-
 }  // namespace numeric

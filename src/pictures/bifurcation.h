@@ -30,13 +30,13 @@ struct SixByteArithmetic {
   static std::int32_t Round(Wide value) { return RoundToInteger(value); }
 };
 
-// The same model with each variable held as the double that is exactly its six-byte value:
-// the same values, without packing and unpacking bytes at every step.
+// The same model with each variable held as its six-byte value in the form cheapest to
+// compute with (KeptReal): the same values, without packing and unpacking bytes at every step.
 struct SixByteValueArithmetic {
-  using Real = double;
+  using Real = KeptReal;
   using Wide = Extended;
   static constexpr Wide kStep = kBifurcationStep;
-  static Real Store(Wide value) { return SixByteValue(value); }
+  static Real Store(Wide value) { return KeepSixByteValue(value); }
   static Wide Load(Real kept) { return kept; }
   static std::int32_t Round(Wide value) { return RoundToInteger(value); }
 };

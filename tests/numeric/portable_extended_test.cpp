@@ -279,6 +279,8 @@ TYPED_TEST(PortableAgainstX87, SixByteStoresAreTheSame) {
     const double soft = numeric::portable::SixByteValue(Soft::FromParts(a), here);
     const double x87 = numeric::x87::SixByteValue(X87(a), here);
     ASSERT_EQ(std::bit_cast<std::uint64_t>(soft), std::bit_cast<std::uint64_t>(x87)) << a;
+    const Soft kept = numeric::portable::SixByteKept(Soft::FromParts(a), here);
+    ASSERT_EQ(kept.Parts(), Soft(x87).Parts()) << a;
     ++checked;
   }
   EXPECT_GT(checked, cases / 2);

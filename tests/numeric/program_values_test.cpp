@@ -63,7 +63,7 @@ template <class Arithmetic>
 Record Sweep() {
   Record record;
   recording = &record;
-  BifurcationState<SixByteReal> variables{};
+  BifurcationState<typename Arithmetic::Real> variables{};
   SweepBifurcation<Arithmetic>(variables, [](std::uint16_t, std::uint16_t, std::uint8_t) {});
   recording = nullptr;
   return record;
@@ -111,10 +111,23 @@ TEST(ProgramValuesOfTheBuild, BifurcationSweepStoresTheX87sValues) {
       return recording->rounded.back();
     }
   };
+  // And the sweep as the picture runs it, on kept values.
+  struct RecordedKept : SixByteValueArithmetic {
+    static Real Store(Wide value) {
+      const Real kept = SixByteValueArithmetic::Store(value);
+      recording->stores.push_back(PackSixByteReal(static_cast<double>(kept)));
+      return kept;
+    }
+    static std::int32_t Round(Wide value) {
+      recording->rounded.push_back(SixByteValueArithmetic::Round(value));
+      return recording->rounded.back();
+    }
+  };
   const Record x87 = Sweep<X87Arithmetic>();
-  const Record build = Sweep<Recorded>();
-  EXPECT_TRUE(build.stores == x87.stores);
-  EXPECT_EQ(build.rounded, x87.rounded);
+  for (const Record& build : {Sweep<Recorded>(), Sweep<RecordedKept>()}) {
+    EXPECT_TRUE(build.stores == x87.stores);
+    EXPECT_EQ(build.rounded, x87.rounded);
+  }
 }
 
 // A corner: RoundToInteger(radius x the stored cosine or sine of the stored radians).

@@ -145,7 +145,7 @@ TEST(BifurcationSweep, LeavesTheLastValuesInTheProgramWideVariables) {
 }
 
 // The picture depends on the exact rounding of every store. The six bytes themselves and the
-// doubles the generator holds them in must agree to the pixel; rounding ties to even, or
+// kept values the generator holds them as must agree to the pixel; rounding ties to even, or
 // computing in plain doubles, changes the picture.
 TEST(BifurcationSweep, ExactRoundingMatters) {
   const Screen exact = Sweep<SixByteArithmetic>().screen;
@@ -155,7 +155,7 @@ TEST(BifurcationSweep, ExactRoundingMatters) {
     int differ;
   };
   const Model models[] = {
-      {"six-byte values held as doubles", Sweep<SixByteValueArithmetic>().screen, 0},
+      {"six-byte values held as kept values", Sweep<SixByteValueArithmetic>().screen, 0},
       {"stores rounding ties to even", Sweep<TiesToEvenArithmetic>().screen, 64},
       {"double precision, no six-byte stores", Sweep<DoubleArithmetic>().screen, 4650},
   };
