@@ -1,7 +1,7 @@
 // Extended: the type of every right-hand side between two stores, the x87's 80-bit extended
-// format. Where long double is that format and runs on the x87 unit, it can be long double
-// itself; everywhere else, and wherever MORVETH_PORTABLE_NUMERIC is set, it is SoftExtended,
-// which gives the same results bit for bit.
+// format. It is SoftExtended, which gives the x87's results bit for bit on any processor; a
+// build with MORVETH_PREFER_X87 (-DMORVETH_PORTABLE_NUMERIC=OFF) takes long double itself
+// where that is the format and runs on the x87 unit.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 #error "MORVETH's reals need every step rounded as written: build without -ffast-math"
 #endif
 
-#if MORVETH_HAS_X87 && !defined(MORVETH_PORTABLE_NUMERIC)
+#if MORVETH_HAS_X87 && defined(MORVETH_PREFER_X87)
 #define MORVETH_X87_NUMERIC 1
 // Linux leaves the x87's precision control at 64 bits and the run-time start sets it again,
 // so every long double operation rounds to 64 significand bits, and there is no fused

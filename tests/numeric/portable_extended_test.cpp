@@ -25,6 +25,18 @@ using numeric::kLeadingBit;
 using numeric::kQuietBit;
 using test::kAllOnes;
 
+// The x87 as the comparisons need it, whichever Extended this build uses: 64-bit precision,
+// round to nearest, every exception masked (Linux's default, set again for every test of this
+// program).
+class X87Environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const unsigned short kExtendedNearest = 0x037F;
+    asm volatile("fldcw %0" : : "m"(kExtendedNearest));
+  }
+};
+::testing::Environment* const kX87Environment = ::testing::AddGlobalTestEnvironment(new X87Environment);
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kScale = 10;  // the sanitizers run some ten times slower
 #elif defined(__has_feature)
