@@ -8,6 +8,7 @@
 #include <random>
 
 #include "extended_values.h"
+#include "operand_source.h"
 #include "numeric/sine_cosine.h"
 #include "numeric/six_byte_real.h"
 
@@ -16,14 +17,10 @@
 namespace {
 
 using numeric::ExtendedParts;
-using numeric::kExtendedMaxExponent;
-using numeric::kExtendedMinExponent;
-using numeric::kExtendedMinNormalExponent;
 using numeric::kExtendedSpecialExponent;
 using numeric::kExtendedZeroExponent;
 using numeric::kLeadingBit;
-using numeric::kQuietBit;
-using test::kAllOnes;
+using test::OperandSource;
 
 // The x87 as the comparisons need it, whichever Extended this build uses: 64-bit precision,
 // round to nearest, every exception masked (Linux's default, set again for every test of this
@@ -48,93 +45,6 @@ constexpr int kScale = 1;
 #else
 constexpr int kScale = 1;
 #endif
-
-// Operands as parts, mostly where rounding is hard.
-class OperandSource {
- public:
-  explicit OperandSource(std::uint64_t seed) : random_(seed) {}
-
-  std::uint64_t Bits() { return random_(); }
-  int Below(int n) { return static_cast<int>(random_() % static_cast<std::uint64_t>(n)); }
-
-  std::uint64_t Significand() {
-    switch (Below(7)) {
-      case 0: return Bits() | kLeadingBit;
-      case 1: return kLeadingBit | (std::uint64_t{1} << Below(63)) | (std::uint64_t{1} << Below(63));  // exact products, ties
-      case 2: return kAllOnes - (Bits() & 0xFF);                                                     // carries
-      case 3: return (Bits() | kLeadingBit) & (kAllOnes << Below(64));                              // exact sums, ties
-      case 4: return kLeadingBit | (Bits() & 0xFF);
-      case 5: return kLeadingBit;
-      default: return (Bits() | kLeadingBit) & ~(std::uint64_t{0xFFFF} << Below(48));
-    }
-  }
-
-  int Exponent() {
-    switch (Below(6)) {
-      case 0: return Below(41) - 20;
-      case 1: return kExtendedMaxExponent - Below(70);
-      case 2: return kExtendedMinNormalExponent + Below(140) - 70;  // into the denormals
-      case 3: return kExtendedMinExponent + Below(kExtendedMaxExponent - kExtendedMinExponent + 1);
-      case 4: return kExtendedMinExponent + Below(70);
-      default: return Below(401) - 200;
-    }
-  }
-
-  // A finite nonzero value on the format's grid: a denormal keeps no bits below 2^-16445.
-  static ExtendedParts Finite(bool negative, int exponent, std::uint64_t significand) {
-    if (exponent < kExtendedMinExponent) exponent = kExtendedMinExponent;
-    if (exponent > kExtendedMaxExponent) exponent = kExtendedMaxExponent;
-    if (exponent < kExtendedMinNormalExponent) {
-      significand &= kAllOnes << (kExtendedMinNormalExponent - exponent);
-    }
-    return {negative, exponent, significand | kLeadingBit};
-  }
-
-  ExtendedParts Special() {
-    const bool negative = (Bits() & 1) != 0;
-    switch (Below(4)) {
-      case 0: return {negative, kExtendedZeroExponent, 0};
-      case 1: return {negative, kExtendedSpecialExponent, kLeadingBit};
-      case 2: return {negative, kExtendedSpecialExponent, kLeadingBit | kQuietBit | (Bits() >> 2)};
-      default: return {negative, kExtendedSpecialExponent, kLeadingBit | (Bits() >> 2) | 1};  // signalling
-    }
-  }
-
-  ExtendedParts Operand() {
-    if (Below(40) == 0) return Special();
-    return Finite((Bits() & 1) != 0, Exponent(), Significand());
-  }
-
-  // A second operand, most of the time close to the first: a few places apart, apart by about
-  // a significand's width or two, equal or nearly equal (cancellation), or with a product at
-  // the edge of the range.
-  ExtendedParts Partner(const ExtendedParts& a) {
-    if (Below(40) == 0 || a.exponent == kExtendedZeroExponent || a.exponent == kExtendedSpecialExponent) {
-      return Operand();
-    }
-    const bool negative = (Bits() & 1) != 0;
-    const int gaps[] = {0, 1, 2, 3, 62, 63, 64, 65, 66, 126, 127, 128, 129, 130};
-    switch (Below(5)) {
-      case 0: {
-        const int gap = gaps[Below(14)];
-        return Finite(negative, a.exponent + ((Bits() & 1) != 0 ? gap : -gap), Significand());
-      }
-      case 1:
-        return Finite(negative, a.exponent - Below(2), a.significand + (Bits() & 0x3) - (Bits() & 0x3));
-      case 2:
-        return Finite(negative, a.exponent, a.significand ^ (std::uint64_t{1} << Below(63)));
-      case 3: {  // a product near overflow or underflow
-        const int target = (Bits() & 1) != 0 ? kExtendedMaxExponent : kExtendedMinNormalExponent;
-        return Finite(negative, target - a.exponent + Below(141) - 70, Significand());
-      }
-      default:
-        return Operand();
-    }
-  }
-
- private:
-  std::mt19937_64 random_;
-};
 
 long double X87(const ExtendedParts& p) { return numeric::x87::FromParts(p); }
 ExtendedParts PartsOfX87(long double x) { return numeric::x87::PartsOf(x); }
