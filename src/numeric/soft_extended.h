@@ -46,7 +46,7 @@ class BasicSoftExtended {
 
   // Exact.
   template <std::integral T>
-  constexpr BasicSoftExtended(T value) {  // NOLINT: as implicit as the built-in conversions
+  constexpr BasicSoftExtended(T value) {  // implicit, as the built-in conversions are
     if (value == 0) return;
     std::uint64_t magnitude = static_cast<std::uint64_t>(value);
     if constexpr (std::is_signed_v<T>) {
@@ -61,7 +61,7 @@ class BasicSoftExtended {
   }
 
   // Exact, for every double; a NaN stays a NaN, made quiet.
-  constexpr BasicSoftExtended(double value) {  // NOLINT
+  constexpr BasicSoftExtended(double value) {  // implicit too
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     negative_ = (bits >> 63) != 0;
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
