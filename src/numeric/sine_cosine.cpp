@@ -124,13 +124,15 @@ struct Reduced {
 // x = significand x 2^(exponent - 63), exponent from -64 to 127.
 Reduced Reduce(std::uint64_t significand, int exponent) {
   Reduced r;
-  if (exponent < -1) {  // below a half: taken as it is, exactly
+  if (exponent < -1) {                                // below a half: taken as it is, exactly
     const int shift = kFractionBits + exponent - 63;  // 161 to 223
     for (int i = 0; i < kLimbs; ++i) {
       const int offset = 32 * i - shift;  // the bits of the significand for limb i
       std::uint64_t bits = 0;
-      if (offset >= 0 && offset < 64) bits = significand >> offset;
-      else if (offset < 0 && offset > -32) bits = significand << -offset;
+      if (offset >= 0 && offset < 64)
+        bits = significand >> offset;
+      else if (offset < 0 && offset > -32)
+        bits = significand << -offset;
       r.y[i] = static_cast<std::uint32_t>(bits);
     }
     return r;

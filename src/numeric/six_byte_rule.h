@@ -30,8 +30,7 @@ namespace numeric::portable {
 // On the significand itself: its top 40 bits, the 41st added in; the kept value as an
 // extended value.
 template <class U128>
-constexpr BasicSoftExtended<U128> SixByteKept(const BasicSoftExtended<U128>& value,
-                                              const std::source_location& where) {
+constexpr BasicSoftExtended<U128> SixByteKept(const BasicSoftExtended<U128>& value, const std::source_location& where) {
   constexpr std::uint64_t kOverflowSignificand = 0xFFFFFFFFFF800000ull;  // 2^127 - 2^86 at exponent 126
   const ExtendedParts p = value.Parts();
   if (p.exponent < -128) return {};  // zero too
@@ -40,8 +39,7 @@ constexpr BasicSoftExtended<U128> SixByteKept(const BasicSoftExtended<U128>& val
   }
   const std::uint64_t kept = (p.significand >> 24) + ((p.significand >> 23) & 1);
   const std::uint64_t carry = kept >> 40;  // 2^40: the carry went out of the significand
-  return BasicSoftExtended<U128>::FromParts(
-      {p.negative, p.exponent + static_cast<int>(carry), (kept >> carry) << 24});
+  return BasicSoftExtended<U128>::FromParts({p.negative, p.exponent + static_cast<int>(carry), (kept >> carry) << 24});
 }
 
 // On the significand itself: its top 40 bits, the 41st added in.
@@ -62,8 +60,8 @@ inline double SixByteValue(const BasicSoftExtended<U128>& value, const std::sour
     ++exponent;
   }
   const std::uint64_t fraction = kept & ((std::uint64_t{1} << 39) - 1);
-  return std::bit_cast<double>((std::uint64_t{p.negative} << 63) |
-                               (std::uint64_t(exponent + kDoubleBias) << 52) | (fraction << 13));
+  return std::bit_cast<double>((std::uint64_t{p.negative} << 63) | (std::uint64_t(exponent + kDoubleBias) << 52) |
+                               (fraction << 13));
 }
 
 }  // namespace numeric::portable
@@ -90,8 +88,8 @@ inline double SixByteValue(long double value, const std::source_location& where)
     const long double r = value - static_cast<long double>(d);
     return r == 0 || ((r < 0) == (d < 0));
   };
-  if (magnitude <= kSmallestStored || magnitude >= kOverflowLimit ||
-      (magnitude & kDroppedBits) == kFirstDroppedBit) [[unlikely]] {
+  if (magnitude <= kSmallestStored || magnitude >= kOverflowLimit || (magnitude & kDroppedBits) == kFirstDroppedBit)
+      [[unlikely]] {
     if (magnitude < kSmallestStored || (magnitude == kSmallestStored && !atLeastD())) {
       return 0.0;  // the sign is lost
     }

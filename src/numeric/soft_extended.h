@@ -18,11 +18,11 @@
 
 namespace numeric {
 
-inline constexpr int kExtendedMaxExponent = 16383;        // the largest finite values lie below 2^16384
+inline constexpr int kExtendedMaxExponent = 16383;  // the largest finite values lie below 2^16384
 inline constexpr int kExtendedMinNormalExponent = -16382;
-inline constexpr int kExtendedMinExponent = -16445;       // the smallest denormal, 2^-16445
-inline constexpr int kExtendedSpecialExponent = 16384;    // infinities and NaNs
-inline constexpr int kExtendedZeroExponent = -32768;      // below every other: magnitudes order by (exponent, significand)
+inline constexpr int kExtendedMinExponent = -16445;     // the smallest denormal, 2^-16445
+inline constexpr int kExtendedSpecialExponent = 16384;  // infinities and NaNs
+inline constexpr int kExtendedZeroExponent = -32768;  // below every other: magnitudes order by (exponent, significand)
 inline constexpr std::uint64_t kLeadingBit = std::uint64_t{1} << 63;
 inline constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
 
@@ -138,9 +138,7 @@ class BasicSoftExtended {
     return a.negative_ ? MagnitudeLess(b, a) : MagnitudeLess(a, b);
   }
   friend constexpr bool operator>(const BasicSoftExtended& a, const BasicSoftExtended& b) { return b < a; }
-  friend constexpr bool operator<=(const BasicSoftExtended& a, const BasicSoftExtended& b) {
-    return a < b || a == b;
-  }
+  friend constexpr bool operator<=(const BasicSoftExtended& a, const BasicSoftExtended& b) { return a < b || a == b; }
   friend constexpr bool operator>=(const BasicSoftExtended& a, const BasicSoftExtended& b) { return b <= a; }
 
  private:
@@ -250,7 +248,7 @@ class BasicSoftExtended {
   static constexpr BasicSoftExtended RoundOutOfRange(bool negative, int exponent, U128 m) {
     if (exponent > kExtendedMaxExponent) return Infinity(negative);
     const int dropped = 64 + (kExtendedMinNormalExponent - exponent);  // 65 or more
-    if (dropped > 128) return Zero(negative);  // below half the smallest denormal
+    if (dropped > 128) return Zero(negative);                          // below half the smallest denormal
     std::uint64_t kept = 0;
     bool half = true;
     bool below = (m << 1) != FromHalves<U128>(0, 0);

@@ -65,10 +65,10 @@ TEST(X87Digests, OfRandomOperations) {
       [](const Soft& x) { return numeric::portable::RoundToInteger(x); });
   EXPECT_EQ(portable, kOperationsDigest);
 #if MORVETH_HAS_X87
-  const std::uint64_t x87 = OperationsDigest<long double>(
-      [](const ExtendedParts& p) { return numeric::x87::FromParts(p); },
-      [](long double x) { return numeric::x87::PartsOf(x); },
-      [](long double x) { return numeric::x87::RoundToInteger(x); });
+  const std::uint64_t x87 =
+      OperationsDigest<long double>([](const ExtendedParts& p) { return numeric::x87::FromParts(p); },
+                                    [](long double x) { return numeric::x87::PartsOf(x); },
+                                    [](long double x) { return numeric::x87::RoundToInteger(x); });
   EXPECT_EQ(x87, kOperationsDigest);
 #endif
 }
