@@ -7,13 +7,12 @@
 #include <limits>
 #include <vector>
 
+#include "platform/bell_tone.h"
+
 namespace platform::window {
 
 namespace {
 
-// The BIOS's beep: the timer divisor 1331 on the 1.19 MHz clock, about 896 Hz.
-constexpr double kFrequency = 1193182.0 / 1331.0;
-constexpr int kDurationMs = 250;
 constexpr int kLingerMs = 500;  // the device stays open this long after the queue empties
 constexpr std::int16_t kAmplitude = 6000;
 
@@ -61,10 +60,10 @@ void Speaker::Beep(std::uint64_t now) {
   if (!Open()) return;
   // Bells rung faster than they play extend the tone, up to a second of it.
   if (SDL_GetQueuedAudioSize(device_) > static_cast<Uint32>(spec_.freq) * 2) return;
-  const int samples = spec_.freq * kDurationMs / 1000;
+  const int samples = spec_.freq * kBellDurationMs / 1000;
   const int ramp = spec_.freq / 200;  // 5 ms in and out, so the tone does not click
   std::vector<std::int16_t> wave(static_cast<std::size_t>(samples));
-  const double period = spec_.freq / kFrequency;
+  const double period = spec_.freq / kBellFrequency;
   for (int i = 0; i < samples; ++i) {
     const double phase = i / period - static_cast<long>(i / period);
     const int edge = std::min({i, samples - 1 - i, ramp});

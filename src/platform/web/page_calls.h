@@ -1,0 +1,14 @@
+// What the program asks of its page (web/library.js): the few calls into JavaScript.
+#pragma once
+
+extern "C" {
+// Hands the thread back to the browser for up to `milliseconds` (negative: until something
+// arrives), after passing on the screen when it changed. Returns early when a key, Ctrl-Break
+// or a file arrives.
+void morveth_page_yield(int milliseconds);
+// Milliseconds since the page started, with fractions.
+double morveth_page_now();
+void morveth_page_bell();
+// The run is over with this exit code.
+void morveth_page_finished(int exitCode);
+}

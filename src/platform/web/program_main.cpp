@@ -1,0 +1,91 @@
+// morveth in a web page: the program, run by web/program-worker.js in a Web Worker. The page
+// starts it with no arguments (the program itself) or with "--keys SCRIPT" (a headless run in
+// virtual time whose snapshots the page reports).
+#include <emscripten.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/headless.h"
+#include "platform/key_script.h"
+#include "platform/platform.h"
+#include "platform/web/page_calls.h"
+#include "platform/web/screen_state.h"
+#include "platform/web/user_files.h"
+#include "platform/web/web_backend.h"
+#include "shell/program.h"
+
+namespace {
+
+constexpr int kUsageError = 64;
+constexpr const char* kProgramFolder = "/morveth";
+constexpr const char* kSnapshotFolder = "/snapshots";
+
+platform::web::WebBackend backend;
+platform::web::ScreenWatcher watcher;
+std::span<const std::uint8_t> changedScreen;
+std::string fileError;
+
+int RunScript(const std::string& keys) {
+  platform::KeyScriptError error;
+  bool ok = false;
+  auto script = platform::ParseKeyScript(keys, error, ok);
+  if (!ok) {
+    std::fprintf(stderr, "morveth: %s\n", error.message.c_str());
+    return kUsageError;
+  }
+  ::mkdir(kSnapshotFolder, 0777);
+  auto headless = platform::MakeHeadlessBackend(std::move(script), kSnapshotFolder);
+  platform::InstallBackend(headless.get());
+  const int code = platform::RunProgram(StartProgram);
+  platform::InstallBackend(nullptr);
+  return code;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void morveth_push_keys(const std::uint8_t* codes, int count, int repeat) {
+  backend.PushKeyCodes({codes, static_cast<std::size_t>(count)}, repeat != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void morveth_push_break() { backend.PushBreak(); }
+
+// The size of the screen's state when it changed since the last call, else 0; the bytes are
+// at morveth_screen_bytes() until the next call.
+EMSCRIPTEN_KEEPALIVE int morveth_screen_changed() {
+  changedScreen = watcher.Changed();
+  return static_cast<int>(changedScreen.size());
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* morveth_screen_bytes() { return changedScreen.data(); }
+
+// Puts a file of the user's into the program's folder. Returns 0, or a one-line reason.
+EMSCRIPTEN_KEEPALIVE const char* morveth_add_file(const char* name, const std::uint8_t* bytes, int length) {
+  fileError = platform::web::AddUserFile(kProgramFolder, name, {bytes, static_cast<std::size_t>(length)});
+  return fileError.empty() ? nullptr : fileError.c_str();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+  int code;
+  if (::chdir(kProgramFolder) != 0) {
+    std::fprintf(stderr, "morveth: cannot change to %s: %s\n", kProgramFolder, std::strerror(errno));
+    code = kUsageError;
+  } else if (argc == 3 && std::strcmp(argv[1], "--keys") == 0) {
+    platform::ResetVideoHardware();
+    code = RunScript(argv[2]);
+  } else {
+    platform::ResetVideoHardware();
+    platform::InstallBackend(&backend);
+    code = platform::RunProgram(StartProgram);
+    platform::InstallBackend(nullptr);
+  }
+  morveth_page_finished(code);
+  return code;
+}

@@ -1,0 +1,84 @@
+// The page's own part of morveth (web/page.js calls it): it shows the screen the program hands
+// over, keeps the text screen blinking, and turns keyboard events into PC key codes.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/bell_tone.h"
+#include "platform/web/page_keys.h"
+#include "platform/web/page_picture.h"
+#include "platform/web/screen_state.h"
+#include "platform/window/picture.h"
+
+namespace {
+
+platform::web::PagePicture picture;
+int frame[7];
+int layout[4];
+platform::web::PageKeyboard keyboard;
+std::vector<std::uint8_t> keyCodes;
+
+}  // namespace
+
+extern "C" {
+
+// Takes the screen's state from the program. Returns 0 when it is not one.
+EMSCRIPTEN_KEEPALIVE int morveth_show_state(const std::uint8_t* bytes, int length) {
+  return platform::web::RestoreScreenState({bytes, static_cast<std::size_t>(length)}) ? 1 : 0;
+}
+
+// Brings the picture up to date; returns the address of seven numbers: width, height, the
+// changed part (x, y, w, h; w = 0 when nothing changed) and 1 when the screen blinks.
+EMSCRIPTEN_KEEPALIVE const int* morveth_frame(double milliseconds) {
+  const bool changed = picture.Update(static_cast<std::uint64_t>(milliseconds));
+  const auto& d = picture.Dirty();
+  frame[0] = picture.Width();
+  frame[1] = picture.Height();
+  frame[2] = d.x;
+  frame[3] = d.y;
+  frame[4] = changed ? d.w : 0;
+  frame[5] = d.h;
+  frame[6] = picture.Blinks() ? 1 : 0;
+  return frame;
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* morveth_frame_pixels() { return picture.Rgba(); }
+
+// Milliseconds from `milliseconds` to the next change of the blink.
+EMSCRIPTEN_KEEPALIVE int morveth_next_blink(double milliseconds) {
+  const auto now = static_cast<std::uint64_t>(milliseconds);
+  return static_cast<int>(platform::window::NextBlinkChange(now) - now);
+}
+
+// Where the picture goes in `width` x `height` device pixels, as in the window (4:3):
+// the address of x, y, w, h.
+EMSCRIPTEN_KEEPALIVE const int* morveth_layout(int width, int height) {
+  const auto r = platform::window::PictureRect(width, height, picture.Width(), picture.Height(), true);
+  layout[0] = r.x;
+  layout[1] = r.y;
+  layout[2] = r.w;
+  layout[3] = r.h;
+  return layout;
+}
+
+// One keyboard event. Returns how many key codes it gives (at morveth_key_codes()), -1 for
+// Ctrl-Break, 0 when it is not the program's (the browser keeps it).
+EMSCRIPTEN_KEEPALIVE int morveth_key_down(const char* key, const char* code, int modifiers) {
+  const auto press = keyboard.KeyDown(key, code, modifiers);
+  if (press.isBreak) return -1;
+  keyCodes = press.codes;
+  return static_cast<int>(keyCodes.size());
+}
+
+EMSCRIPTEN_KEEPALIVE int morveth_key_up(const char* key, const char* code, int modifiers) {
+  keyCodes = keyboard.KeyUp(key, code, modifiers);
+  return static_cast<int>(keyCodes.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* morveth_key_codes() { return keyCodes.data(); }
+
+EMSCRIPTEN_KEEPALIVE double morveth_bell_hertz() { return platform::kBellFrequency; }
+EMSCRIPTEN_KEEPALIVE int morveth_bell_milliseconds() { return platform::kBellDurationMs; }
+
+}  // extern "C"

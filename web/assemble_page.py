@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Makes the page from web/page.html: index.html with its scripts beside it, or one
+self-contained HTML file with every script (and so the program and its files) inside.
+
+The key table is the README's, so the page and the README never disagree."""
+
+import argparse
+import html
+import os
+import re
+import sys
+import tempfile
+
+
+def fail(message):
+    print(f'assemble_page: {message}', file=sys.stderr)
+    sys.exit(1)
+
+
+def inline_markdown(text):
+    text = html.escape(text, quote=False)
+    text = re.sub(r'\*\*(.+?)\*\*', r'<b>\1</b>', text)
+    text = re.sub(r'`(.+?)`', r'<code>\1</code>', text)
+    return text
+
+
+def keys_section(readme):
+    """The README's "## Keys" section (a table and paragraphs) as HTML."""
+    match = re.search(r'^## Keys\n(.*?)(?=^## )', readme, re.S | re.M)
+    if not match:
+        fail('the README has no "## Keys" section')
+    out, paragraph, rows = [], [], []
+
+    def flush():
+        if paragraph:
+            out.append('<p>' + inline_markdown(' '.join(paragraph)) + '</p>')
+            paragraph.clear()
+        if rows:
+            head, body = rows[0], rows[2:]
+            out.append('<table><tr>' + ''.join(f'<th>{inline_markdown(c)}</th>' for c in head) + '</tr>')
+            for row in body:
+                out.append('<tr>' + ''.join(f'<td>{inline_markdown(c)}</td>' for c in row) + '</tr>')
+            out.append('</table>')
+            rows.clear()
+
+    for line in match.group(1).splitlines():
+        if line.startswith('|'):
+            if paragraph:
+                flush()
+            rows.append([cell.strip() for cell in line.strip().strip('|').split('|')])
+        elif line.strip():
+            if rows:
+                flush()
+            paragraph.append(line.strip())
+        else:
+            flush()
+    flush()
+    return '\n'.join(out)
+
+
+def read(path):
+    with open(path, encoding='utf-8') as f:
+        return f.read()
+
+
+def inline_script(text, element_id=None, kind=None):
+    if re.search(r'</script|<!--', text, re.I):
+        fail('a script holds "</script" or "<!--" and cannot be put inline')
+    attributes = (f' id="{element_id}"' if element_id else '') + (f' type="{kind}"' if kind else '')
+    return f'<script{attributes}>\n{text}\n</script>'
+
+
+def write_whole(path, text):
+    """Writes through a temporary file in the same folder, so the file is whole or absent."""
+    folder = os.path.dirname(os.path.abspath(path))
+    descriptor, partial = tempfile.mkstemp(dir=folder, prefix='.' + os.path.basename(path) + '.')
+    try:
+        with os.fdopen(descriptor, 'w', encoding='utf-8') as f:
+            f.write(text)
+        os.chmod(partial, 0o644)
+        os.replace(partial, path)
+    except BaseException:
+        os.unlink(partial)
+        raise
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument('--template', required=True)
+    parser.add_argument('--readme', required=True)
+    parser.add_argument('--page-js', required=True)
+    parser.add_argument('--program-side-js', required=True, help='program-side.js')
+    parser.add_argument('--screen-js', required=True, help="the screen module's emscripten output")
+    parser.add_argument('--program-js', required=True, help="the program's emscripten output")
+    parser.add_argument('--single', action='store_true', help='one self-contained file')
+    parser.add_argument('--out', required=True, help='the HTML file (and, served, the worker script beside it)')
+    args = parser.parse_args()
+
+    page = read(args.template)
+    if page.count('@KEYS@') != 1 or page.count('@SCRIPTS@') != 1:
+        fail(f'{args.template} needs @KEYS@ and @SCRIPTS@ once each')
+    page = page.replace('@KEYS@', keys_section(read(args.readme)))
+    worker = read(args.program_side_js)
+    if args.single:
+        scripts = '\n'.join([
+            inline_script(worker + '\n' + read(args.program_js), 'program-side', 'text/plain'),
+            inline_script(read(args.screen_js)),
+            inline_script(read(args.page_js)),
+        ])
+    else:
+        scripts = '\n'.join(f'<script src="{os.path.basename(p)}"></script>' for p in (args.screen_js, args.page_js))
+        # In a worker it loads the program itself; on the page, page.js loads both.
+        write_whole(os.path.join(os.path.dirname(args.out), 'program-side.js'),
+                    worker + f"\nif (typeof importScripts === 'function') importScripts('{os.path.basename(args.program_js)}');\n")
+    write_whole(args.out, page.replace('@SCRIPTS@', scripts))
+
+
+if __name__ == '__main__':
+    main()

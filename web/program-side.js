@@ -1,0 +1,126 @@
+// The program's side of the page: runs morveth.js (the program, built from the C++) and
+// carries messages between it and page.js. It runs in a Web Worker, so that a long drawing
+// never holds up the page; a key-script run, which never waits, runs on the page itself, so
+// that it ends within the page's own (virtual) time.
+//
+// From the page: {start: arguments}, {keys: codes, repeat}, {ctrlBreak: true},
+// {file: {name, bytes}}. To the page, whenever the program waits: {screen: bytes} when the
+// screen changed, then {waiting: 'waiting'} (for a key) or {waiting: 'pausing'}; and
+// {bell: true}, {fileAdded: name, error}, {print: line}, {snapshots: [...]},
+// {finished: exitCode}.
+'use strict';
+
+var Module = (function () {
+  const inWorker = typeof WorkerGlobalScope !== 'undefined';
+  const toPage = inWorker ? (message, transfer) => postMessage(message, transfer || [])
+                          : (message) => self.morvethPage.receive(message);
+
+  let wakeUp = null;
+  let wakeTimer = 0;
+  let ready = false;
+  let script = null;  // the key script of a --keys run
+  const early = [];   // messages that came before the program was loaded
+
+  function resume() {
+    if (!wakeUp) return;
+    const wake = wakeUp;
+    wakeUp = null;
+    clearTimeout(wakeTimer);
+    wake();
+  }
+
+  function copyIn(bytes) {
+    const at = Module._malloc(Math.max(1, bytes.length));
+    Module.HEAPU8.set(bytes, at);
+    return at;
+  }
+
+  function newString(text) {
+    const size = Module.lengthBytesUTF8(text) + 1;
+    const at = Module._malloc(size);
+    Module.stringToUTF8(text, at, size);
+    return at;
+  }
+
+  function postScreen() {
+    const size = Module._morveth_screen_changed();
+    if (!size) return;
+    const at = Module._morveth_screen_bytes();
+    const bytes = Module.HEAPU8.slice(at, at + size);
+    toPage({screen: bytes}, [bytes.buffer]);
+  }
+
+  function addFile(name, bytes) {
+    const nameAt = newString(name);
+    const at = copyIn(bytes);
+    const error = Module._morveth_add_file(nameAt, at, bytes.length);
+    toPage({fileAdded: name, error: error ? Module.UTF8ToString(error) : ''});
+    Module._free(at);
+    Module._free(nameAt);
+  }
+
+  function handle(message) {
+    if (message.start) {
+      if (message.start[0] === '--keys') script = message.start[1];
+      Module.callMain(message.start);
+      return;
+    }
+    if (message.keys) {
+      const at = copyIn(message.keys);
+      Module._morveth_push_keys(at, message.keys.length, message.repeat ? 1 : 0);
+      Module._free(at);
+    } else if (message.ctrlBreak) {
+      Module._morveth_push_break();
+    } else if (message.file) {
+      addFile(message.file.name, new Uint8Array(message.file.bytes));
+    }
+    resume();
+  }
+
+  const receive = (message) => (ready ? handle(message) : early.push(message));
+  if (inWorker) {
+    self.onmessage = (event) => receive(event.data);
+  } else {
+    self.morvethProgram = {postMessage: receive};
+  }
+
+  return {
+    noInitialRun: true,
+    print: (line) => toPage({print: line}),
+    printErr: (line) => toPage({print: line}),
+    onRuntimeInitialized() {
+      ready = true;
+      for (const message of early.splice(0)) handle(message);
+    },
+    page: {
+      yieldToBrowser(milliseconds, wake) {
+        postScreen();
+        toPage({waiting: milliseconds < 0 ? 'waiting' : 'pausing'});
+        wakeUp = wake;
+        if (milliseconds >= 0) wakeTimer = setTimeout(resume, milliseconds);
+      },
+      bell() {
+        toPage({bell: true});
+      },
+      finished(exitCode) {
+        postScreen();
+        if (script !== null) toPage({snapshots: snapshotFiles(script)});
+        toPage({finished: exitCode});
+      },
+    },
+  };
+
+  // TEMPORARY: the snapshot files of a --keys run, from the script's names.
+  function snapshotFiles(keys) {
+    const files = [];
+    const names = Array.from(keys.matchAll(/<snap ([^>]*)>/gi), (m) => m[1]).concat(['exit']);
+    for (const name of names) {
+      for (const ext of ['state', 'txt', 'attr', 'vga', 'dac']) {
+        const path = '/snapshots/' + name + '.' + ext;
+        if (!Module.FS.analyzePath(path).exists) continue;
+        files.push({name, file: name + '.' + ext, bytes: Module.FS.readFile(path)});
+      }
+    }
+    return files;
+  }
+})();
