@@ -4,11 +4,15 @@ JavaScript in it, send real key events, set files on a file input.
 Each Browser has a fresh profile folder of its own (a reused one serves stale scripts), and the
 machine's network is never touched."""
 
+import contextlib
+import functools
+import http.server
 import json
 import os
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 
 CHROMIUM = os.environ.get('MORVETH_CHROMIUM', 'chromium')
@@ -108,9 +112,17 @@ class Browser:
                 out.append('exception: ' + details.get('exception', {}).get('description', details.get('text', '')))
         return out
 
-    def open(self, url):
+    def open(self, url, timeout=60.0):
+        """Loads `url` and returns when its load event has fired."""
         self.events.clear()
-        self.call('Page.navigate', session=True, url=url)
+        result = self.call('Page.navigate', session=True, url=url)
+        if result.get('errorText'):
+            raise BrowserError(f"cannot open {url}: {result['errorText']}")
+        end = time.monotonic() + timeout
+        while not any(e.get('method') == 'Page.loadEventFired' for e in self.events):
+            if time.monotonic() > end:
+                raise BrowserError(f'{url} did not load')
+            self.events.append(self._read_message())
 
     def evaluate(self, expression):
         result = self.call('Runtime.evaluate', session=True, expression=expression,
@@ -149,3 +161,25 @@ class Browser:
                          selector=selector)['nodeId']
         self.call('DOM.setFileInputFiles', session=True, nodeId=node,
                   files=[os.path.abspath(p) for p in paths])
+
+
+@contextlib.contextmanager
+def page_address(page, serve):
+    """The address to open `page` at: a file URL, or an HTTP one while the folder is served."""
+    if not serve:
+        yield 'file://' + os.path.abspath(page)
+        return
+
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+    handler = functools.partial(Quiet, directory=os.path.dirname(os.path.abspath(page)))
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        yield f'http://127.0.0.1:{server.server_port}/{os.path.basename(page)}'
+    finally:
+        server.shutdown()
+        server.server_close()

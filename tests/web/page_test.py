@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""The page with real keyboard events, its buttons and its file picker, in headless Chromium.
+What the page shows is compared with what the native program's headless run writes.
+
+  page_test.py --page build-web/morveth.html --native build/morveth --data build-web/data [--serve]"""
+
+import argparse
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from chromium import Browser, page_address  # noqa: E402
+
+ARGS = None
+CTRL = 2
+
+# What a keyboard sends for a character: key, code, text, Windows key code.
+SPECIAL = {
+    '\r': ('Enter', 'Enter', '\r', 13),
+    '\b': ('Backspace', 'Backspace', None, 8),
+    ' ': (' ', 'Space', ' ', 32),
+}
+
+
+def key_of(ch):
+    if ch in SPECIAL:
+        return SPECIAL[ch]
+    if ch.isalpha():
+        return ch, 'Key' + ch.upper(), ch, ord(ch.upper())
+    if ch.isdigit():
+        return ch, 'Digit' + ch, ch, ord(ch)
+    raise ValueError(f'no key for {ch!r}')
+
+
+def native_snapshot(script, data=None):
+    """The files of the native program's headless run of `script`: {file name: bytes}."""
+    with tempfile.TemporaryDirectory(prefix='morveth-native-') as folder:
+        subprocess.run([ARGS.native, '--headless', '--dir', data or ARGS.data, '--keys', script,
+                        '--snapshots', folder], capture_output=True, timeout=120)
+        out = {}
+        for name in os.listdir(folder):
+            with open(os.path.join(folder, name), 'rb') as f:
+                out[name] = f.read()
+        return out
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.served = page_address(ARGS.page, ARGS.serve)
+        cls.address = cls.served.__enter__()
+        cls.browser = Browser(['--window-size=1200,1000'])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.served.__exit__(None, None, None)
+
+    def setUp(self):
+        self.browser.open(self.address)
+        self.wait_for_state('waiting')
+
+    def state(self):
+        return self.browser.evaluate('document.documentElement.dataset.program')
+
+    def wait_for_state(self, state):
+        self.browser.wait_for(f'document.documentElement.dataset.program === {state!r}', timeout=60)
+
+    def type(self, text, then='waiting'):
+        """Types `text` with real key events, one key at a time as the program takes them; after
+        the last one, waits for the program's state `then`."""
+        for i, ch in enumerate(text):
+            key, code, typed, key_code = key_of(ch)
+            self.browser.key(key, code, text=typed, key_code=key_code)
+            self.wait_for_state('waiting' if i + 1 < len(text) else then)
+
+    def screen(self):
+        """The last screen the program handed to the page: (mode, cursor, memory)."""
+        state = bytes(self.browser.evaluate('Array.from(window.morvethPage.screenState)'))
+        return state[0], (state[1], state[2]), state[4:]
+
+    def status(self):
+        return self.browser.evaluate("document.getElementById('status').textContent")
+
+    def assert_graphics_screen_is(self, snapshot, name):
+        mode, _, memory = self.screen()
+        self.assertEqual(mode, 0x13)
+        self.assertEqual(hashlib.sha256(memory[:64000]).hexdigest(), hashlib.sha256(snapshot[name + '.vga']).hexdigest())
+        self.assertEqual(memory[64000:], snapshot[name + '.dac'])
+
+    def test_focus_is_on_the_screen_on_load_and_on_click(self):
+        self.assertEqual(self.browser.evaluate('document.activeElement.id'), 'screen')
+        self.browser.evaluate("document.getElementById('files').focus()")
+        self.assertNotEqual(self.browser.evaluate('document.activeElement.id'), 'screen')
+        box = self.browser.evaluate("(() => { const r = document.getElementById('screen').getBoundingClientRect();"
+                                    " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        for kind in ('mousePressed', 'mouseReleased'):
+            self.browser.call('Input.dispatchMouseEvent', session=True, type=kind, x=box[0], y=box[1],
+                              button='left', clickCount=1)
+        self.assertEqual(self.browser.evaluate('document.activeElement.id'), 'screen')
+
+    def test_typing_at_the_level_prompt(self):
+        self.type('\rs12\b')
+        mode, cursor, memory = self.screen()
+        self.assertEqual(mode, 0x03)
+        line = bytes(memory[2 * 80 * 2:2 * 80 * 2 + 2 * 12:2]).decode('ascii')
+        self.assertEqual(line, 'Level => 1  ')
+        self.assertEqual(cursor, (10, 2))
+        self.type(' 4\r')
+        self.assert_graphics_screen_is(native_snapshot('<Enter>s12<Backspace> 4<Enter><snap level>'), 'level')
+        self.type('\rx', then='ended')
+        self.assertIn('exit code 0', self.status())
+
+    def test_ctrl_pause_is_ctrl_break(self):
+        self.type('\r')
+        self.browser.key('Cancel', 'Pause', modifiers=CTRL, key_code=3)
+        self.wait_for_state('ended')
+        self.assertIn('exit code 255', self.status())
+        _, _, memory = self.screen()
+        self.assertIn(b'^C', bytes(memory[::2]))
+
+    def test_the_ctrl_break_button(self):
+        self.type('\rs3')
+        self.browser.evaluate("document.getElementById('ctrl-break').click()")
+        self.wait_for_state('ended')
+        self.assertIn('exit code 255', self.status())
+        self.assertEqual(self.browser.evaluate('document.activeElement.id'), 'screen')
+
+    def test_the_users_own_files_take_the_place_of_the_programs(self):
+        folder = tempfile.mkdtemp(prefix='morveth-files-')
+        try:
+            data = os.path.join(folder, 'data')
+            shutil.copytree(ARGS.data, data)
+            os.remove(os.path.join(data, 'MAN.TXT'))
+            with open(os.path.join(data, 'man.txt'), 'w') as f:
+                f.write('\r\n My own pictures\r\n\r\n A ... a Julia set\r\n')
+            shutil.copy(os.path.join(ARGS.data, 'Jul2.qor'), os.path.join(data, 'MAN.QOR'))
+            for name in ('Man.qor',):
+                os.remove(os.path.join(data, name))
+            self.browser.set_files('#files', [os.path.join(data, 'man.txt'), os.path.join(data, 'MAN.QOR')])
+            self.browser.wait_for("document.getElementById('status').textContent.includes('MAN.QOR')")
+            self.type('\rm')
+            _, _, memory = self.screen()
+            self.assertIn(b'My own pictures', bytes(memory[::2]))
+            self.type('a')
+            self.assert_graphics_screen_is(native_snapshot('<Enter>ma<snap own>', data), 'own')
+        finally:
+            shutil.rmtree(folder)
+
+    def test_a_file_name_that_is_no_plain_name_is_refused(self):
+        self.browser.evaluate("""(() => {
+            const input = document.getElementById('files');
+            const list = new DataTransfer();
+            list.items.add(new File(['x'], '..'));
+            input.files = list.files;
+            input.dispatchEvent(new Event('change'));
+        })()""")
+        self.browser.wait_for("document.getElementById('status').textContent.startsWith('cannot add')")
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument('--page', required=True)
+    parser.add_argument('--native', required=True)
+    parser.add_argument('--data', required=True)
+    parser.add_argument('--serve', action='store_true', help='open the page from a local HTTP server')
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == '__main__':
+    main()
