@@ -5,6 +5,7 @@ self-contained HTML file with every script (and so the program and its files) in
 The key table is the README's, so the page and the README never disagree."""
 
 import argparse
+import base64
 import html
 import os
 import re
@@ -92,14 +93,18 @@ def main():
     parser.add_argument('--program-side-js', required=True, help='program-side.js')
     parser.add_argument('--screen-js', required=True, help="the screen module's emscripten output")
     parser.add_argument('--program-js', required=True, help="the program's emscripten output")
+    parser.add_argument('--icon', required=True, help="the program's icon as a PNG, for the page's own")
     parser.add_argument('--single', action='store_true', help='one self-contained file')
     parser.add_argument('--out', required=True, help='the HTML file (and, served, the worker script beside it)')
     args = parser.parse_args()
 
     page = read(args.template)
-    if page.count('@KEYS@') != 1 or page.count('@SCRIPTS@') != 1:
-        fail(f'{args.template} needs @KEYS@ and @SCRIPTS@ once each')
+    for mark in ('@KEYS@', '@SCRIPTS@', '@ICON@'):
+        if page.count(mark) != 1:
+            fail(f'{args.template} needs {mark} once')
     page = page.replace('@KEYS@', keys_section(read(args.readme)))
+    with open(args.icon, 'rb') as f:
+        page = page.replace('@ICON@', 'data:image/png;base64,' + base64.b64encode(f.read()).decode('ascii'))
     worker = read(args.program_side_js)
     if args.single:
         scripts = '\n'.join([
