@@ -14,6 +14,11 @@
 
   let frameRequested = false;
   let blinkTimer = 0;
+  // The text screen blinks as the VGA's did while the page is in use; BLINK_REST_MS after the
+  // last key or click the blink rests with the cursor shown, as a desktop's text cursor does,
+  // so that a page left alone costs no more than a blank one.
+  const BLINK_REST_MS = 10000;
+  let lastInput = performance.now();
   let finished = false;
   let audio = null;
 
@@ -140,7 +145,8 @@
   function drawFrame() {
     frameRequested = false;
     const now = performance.now();
-    const at = screen._morveth_frame(now) >> 2;
+    const resting = now - lastInput >= BLINK_REST_MS;
+    const at = screen._morveth_frame(now, resting ? 1 : 0) >> 2;
     const [width, height, x, y, w, h, blinks] = screen.HEAP32.subarray(at, at + 7);
     if (picture.width !== width || picture.height !== height) {
       picture.width = width;
@@ -161,7 +167,10 @@
       context.drawImage(picture, x, y, w, h, x * kx, y * ky, w * kx, h * ky);
     }
     clearTimeout(blinkTimer);
-    if (blinks) blinkTimer = setTimeout(requestFrame, screen._morveth_next_blink(now));
+    if (blinks && !resting) {
+      const rest = lastInput + BLINK_REST_MS - now;
+      blinkTimer = setTimeout(requestFrame, Math.min(screen._morveth_next_blink(now), rest));
+    }
   }
 
   // The picture at 4:3 in the space the page gives it, placed as the window places it: whole
@@ -230,10 +239,23 @@
     send({keys: screen.HEAPU8.slice(at, at + n), repeat: e.repeat});
   }
 
-  canvas.addEventListener('keydown', (e) => keyEvent(e, true));
+  function noteInput() {
+    const resting = performance.now() - lastInput >= BLINK_REST_MS;
+    lastInput = performance.now();
+    if (resting) requestFrame();
+  }
+
+  canvas.addEventListener('keydown', (e) => {
+    noteInput();
+    keyEvent(e, true);
+  });
   canvas.addEventListener('keyup', (e) => keyEvent(e, false));
-  canvas.addEventListener('mousedown', () => canvas.focus());
+  canvas.addEventListener('mousedown', () => {
+    noteInput();
+    canvas.focus();
+  });
   document.getElementById('ctrl-break').addEventListener('click', () => {
+    noteInput();
     send({ctrlBreak: true});
     canvas.focus();
   });

@@ -2,9 +2,9 @@
 
 namespace platform::web {
 
-bool PagePicture::Update(std::uint64_t milliseconds) {
+bool PagePicture::Update(window::BlinkPhase blink) {
   window::Rect dirty;
-  if (!picture_.Update(window::BlinkAt(milliseconds), dirty)) return false;
+  if (!picture_.Update(blink, dirty)) return false;
   const int width = picture_.Width();
   rgba_.resize(static_cast<std::size_t>(width) * picture_.Height() * 4);
   const std::uint32_t* pixels = picture_.Pixels();

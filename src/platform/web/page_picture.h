@@ -11,9 +11,8 @@ namespace platform::web {
 
 class PagePicture {
  public:
-  // Brings the pixels up to date for the time `milliseconds` (the blink). False: nothing
-  // changed.
-  bool Update(std::uint64_t milliseconds);
+  // Brings the pixels up to date, blinking as at `blink`. False: nothing changed.
+  bool Update(window::BlinkPhase blink);
   int Width() const { return picture_.Width(); }
   int Height() const { return picture_.Height(); }
   // The part that changed in the last Update that returned true.

@@ -28,10 +28,13 @@ EMSCRIPTEN_KEEPALIVE int morveth_show_state(const std::uint8_t* bytes, int lengt
   return platform::web::RestoreScreenState({bytes, static_cast<std::size_t>(length)}) ? 1 : 0;
 }
 
-// Brings the picture up to date; returns the address of seven numbers: width, height, the
-// changed part (x, y, w, h; w = 0 when nothing changed) and 1 when the screen blinks.
-EMSCRIPTEN_KEEPALIVE const int* morveth_frame(double milliseconds) {
-  const bool changed = picture.Update(static_cast<std::uint64_t>(milliseconds));
+// Brings the picture up to date for the time `milliseconds`, or with the blink at rest (the
+// cursor and blinking characters shown); returns the address of seven numbers: width, height,
+// the changed part (x, y, w, h; w = 0 when nothing changed) and 1 when the screen blinks.
+EMSCRIPTEN_KEEPALIVE const int* morveth_frame(double milliseconds, int blinkAtRest) {
+  const platform::window::BlinkPhase rest{true, true};
+  const bool changed =
+      picture.Update(blinkAtRest ? rest : platform::window::BlinkAt(static_cast<std::uint64_t>(milliseconds)));
   const auto& d = picture.Dirty();
   frame[0] = picture.Width();
   frame[1] = picture.Height();
