@@ -59,7 +59,8 @@ std::vector<std::string> OtherCases(const std::string& folder, std::string_view 
 }  // namespace
 
 std::string AddUserFile(const std::string& folder, std::string_view name, std::span<const std::uint8_t> bytes) {
-  const std::string quoted = "\"" + std::string(name.substr(0, name.find('\0'))) + "\"";
+  std::string quoted = "\"";
+  quoted.append(name.substr(0, name.find('\0'))).append("\"");
   if (const std::string problem = PlainNameProblem(name); !problem.empty()) {
     return "cannot add " + quoted + ": " + problem;
   }
