@@ -12,6 +12,9 @@ mergeInto(LibraryManager.library, {
   morveth_page_bell: function () {
     Module.page.bell();
   },
+  morveth_page_snapshot: function (name, file, bytes, size) {
+    Module.page.snapshot(UTF8ToString(name), UTF8ToString(file), HEAPU8.slice(bytes, bytes + size));
+  },
   morveth_page_finished: function (exitCode) {
     Module.page.finished(exitCode);
   },

@@ -222,21 +222,40 @@
         (e.getModifierState && e.getModifierState('AltGraph') ? 16 : 0);
   }
 
+  function keyCodes(n) {
+    const at = screen._morveth_key_codes();
+    return screen.HEAPU8.slice(at, at + n);
+  }
+
   function keyEvent(e, down) {
     const key = newString(e.key);
     const code = newString(e.code);
-    const n = down ? screen._morveth_key_down(key, code, modifiers(e))
-                   : screen._morveth_key_up(key, code, modifiers(e));
+    const n = down ? screen._morveth_key_down(key, code, modifiers(e), e.repeat ? 1 : 0, performance.now())
+                   : screen._morveth_key_up(key, code);
     screen._free(key);
     screen._free(code);
+    scheduleRepeat();
     if (n === 0) return;
     e.preventDefault();
-    if (n < 0) {
+    if (n === -1) {
       if (!e.repeat) send({ctrlBreak: true});
-      return;
+    } else if (n > 0 && !(down && e.repeat)) {  // a held key repeats at the PC's rate, not the browser's
+      send({keys: keyCodes(n), repeat: false});
     }
-    const at = screen._morveth_key_codes();
-    send({keys: screen.HEAPU8.slice(at, at + n), repeat: e.repeat});
+  }
+
+  let repeatTimer = 0;
+
+  function scheduleRepeat() {
+    clearTimeout(repeatTimer);
+    const wait = screen._morveth_key_next_repeat(performance.now());
+    if (wait >= 0) repeatTimer = setTimeout(repeatKey, wait);
+  }
+
+  function repeatKey() {
+    const n = screen._morveth_key_repeat(performance.now());
+    if (n > 0) send({keys: keyCodes(n), repeat: true});
+    scheduleRepeat();
   }
 
   function noteInput() {
@@ -250,6 +269,10 @@
     keyEvent(e, true);
   });
   canvas.addEventListener('keyup', (e) => keyEvent(e, false));
+  canvas.addEventListener('blur', () => {
+    screen._morveth_key_blur();
+    clearTimeout(repeatTimer);
+  });
   canvas.addEventListener('mousedown', () => {
     noteInput();
     canvas.focus();

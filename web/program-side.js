@@ -18,7 +18,7 @@ var Module = (function () {
   let wakeUp = null;
   let wakeTimer = 0;
   let ready = false;
-  let script = null;  // the key script of a --keys run
+  const snapshots = [];  // the files of a key-script run's snapshots: {name, file, bytes}
   const early = [];   // messages that came before the program was loaded
 
   function resume() {
@@ -61,7 +61,6 @@ var Module = (function () {
 
   function handle(message) {
     if (message.start) {
-      if (message.start[0] === '--keys') script = message.start[1];
       Module.callMain(message.start);
       return;
     }
@@ -102,25 +101,14 @@ var Module = (function () {
       bell() {
         toPage({bell: true});
       },
+      snapshot(name, file, bytes) {
+        snapshots.push({name, file, bytes});
+      },
       finished(exitCode) {
         postScreen();
-        if (script !== null) toPage({snapshots: snapshotFiles(script)});
+        if (snapshots.length) toPage({snapshots: snapshots.splice(0)});
         toPage({finished: exitCode});
       },
     },
   };
-
-  // TEMPORARY: the snapshot files of a --keys run, from the script's names.
-  function snapshotFiles(keys) {
-    const files = [];
-    const names = Array.from(keys.matchAll(/<snap ([^>]*)>/gi), (m) => m[1]).concat(['exit']);
-    for (const name of names) {
-      for (const ext of ['state', 'txt', 'attr', 'vga', 'dac']) {
-        const path = '/snapshots/' + name + '.' + ext;
-        if (!Module.FS.analyzePath(path).exists) continue;
-        files.push({name, file: name + '.' + ext, bytes: Module.FS.readFile(path)});
-      }
-    }
-    return files;
-  }
 })();

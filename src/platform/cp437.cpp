@@ -54,4 +54,35 @@ std::string Cp437ToUtf8(unsigned char code) {
   return out;
 }
 
+std::uint8_t TextToCode(char32_t character) {
+  if (character >= 32 && character <= 126) return static_cast<std::uint8_t>(character);
+  for (int code = 128; code < 256; ++code) {
+    if (kCp437ToUnicode[code] == character) return static_cast<std::uint8_t>(code);
+  }
+  return 0;
+}
+
+std::vector<char32_t> DecodeUtf8(std::string_view s) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (length == 0 || i + length > s.size()) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    char32_t value = length == 1 ? c : c & (0x7F >> length);
+    bool valid = true;
+    for (int k = 1; k < length; ++k) {
+      const unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) valid = false;
+      value = (value << 6) | (d & 0x3F);
+    }
+    out.push_back(valid ? value : 0xFFFD);
+    i += valid ? length : 1;
+  }
+  return out;
+}
+
 }  // namespace platform

@@ -43,6 +43,15 @@ std::uint8_t AltLetterScanCode(int letter);
 // 0 for a key without one.
 std::uint8_t AltPunctuationScanCode(char usKey);
 
+// Ctrl with another typewriter key, named by its character on a US keyboard: the character it
+// types (Ctrl-[ is Esc), or Ctrl-2 (Ctrl-@), which types character 0 and so reads as the
+// extended key kCtrlAt. A code of 0: the PC gives none.
+struct CtrlPunctuation {
+  std::uint8_t code = 0;
+  bool extended = false;
+};
+CtrlPunctuation CtrlPunctuationCode(char usKey);
+
 // The other extended keys.
 constexpr std::uint8_t kAltEscape = 1;
 constexpr std::uint8_t kCtrlAt = 3;  // Ctrl-@ types character 0, so it reads as an extended key

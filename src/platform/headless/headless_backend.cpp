@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "platform/interrupt.h"
-#include "platform/headless/snapshot.h"
 
 namespace platform::headless {
 
@@ -14,8 +13,8 @@ namespace {
 
 class HeadlessBackend final : public Backend {
  public:
-  HeadlessBackend(std::vector<ScriptItem> script, std::filesystem::path snapshotDirectory)
-      : script_(std::move(script)), directory_(std::move(snapshotDirectory)) {
+  HeadlessBackend(std::vector<ScriptItem> script, SnapshotTaker takeSnapshot)
+      : script_(std::move(script)), takeSnapshot_(std::move(takeSnapshot)) {
     std::uint64_t time = 0;
     for (const auto& item : script_) {
       if (item.kind == ScriptItem::Kind::Wait) time += static_cast<std::uint64_t>(item.value);
@@ -112,7 +111,7 @@ class HeadlessBackend final : public Backend {
   // A snapshot that cannot be written ends the run, after one line on stderr.
   void Snap(const std::string& name) {
     try {
-      WriteSnapshot(directory_, name);
+      takeSnapshot_(name);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "morveth: %s\n", e.what());
       snapshotFailed_ = true;
@@ -128,13 +127,13 @@ class HeadlessBackend final : public Backend {
   std::deque<Entry> buffer_;
   bool breakPending_ = false;
   bool snapshotFailed_ = false;
-  std::filesystem::path directory_;
+  SnapshotTaker takeSnapshot_;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeHeadlessBackend(std::vector<ScriptItem> script, std::filesystem::path snapshotDirectory) {
-  return std::make_unique<HeadlessBackend>(std::move(script), std::move(snapshotDirectory));
+std::unique_ptr<Backend> MakeHeadlessBackend(std::vector<ScriptItem> script, SnapshotTaker takeSnapshot) {
+  return std::make_unique<HeadlessBackend>(std::move(script), std::move(takeSnapshot));
 }
 
 }  // namespace platform::headless

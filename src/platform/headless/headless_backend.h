@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
@@ -23,6 +25,12 @@ namespace platform::headless {
 
 constexpr std::uint64_t kIdleLimitMilliseconds = 60000;
 
+// Takes snapshot NAME; throws std::runtime_error when it cannot, which ends the run with
+// kExitSnapshotFailed after one line on stderr.
+using SnapshotTaker = std::function<void(const std::string& name)>;
+
+std::unique_ptr<Backend> MakeHeadlessBackend(std::vector<ScriptItem> script, SnapshotTaker takeSnapshot);
+// Snapshots as files in `snapshotDirectory` (snapshot.h).
 std::unique_ptr<Backend> MakeHeadlessBackend(std::vector<ScriptItem> script,
                                              std::filesystem::path snapshotDirectory);
 

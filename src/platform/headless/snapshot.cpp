@@ -5,9 +5,10 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/cp437.h"
-#include "platform/platform.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/snapshot_files.h"
 #include "platform/png_file.h"
+#include "platform/screen_render.h"
 
 namespace platform::headless {
 
@@ -43,34 +44,16 @@ class HoldTermination {
 
 void WriteSnapshot(const std::filesystem::path& directory, const std::string& name) {
   const HoldTermination hold;
-  const bool graphics = video.mode.load() == VideoMode::Graphics;
-  const std::filesystem::path stem = directory / name;
-  auto withExtension = [&](const char* extension) { return std::filesystem::path(stem.string() + extension); };
+  const std::string stem = (directory / name).string();
+  WritePng(stem + ".png", RenderScreen(true, false));
+  for (const SnapshotFile& file : SnapshotFiles()) WriteFile(stem + file.extension, file.bytes);
+}
 
-  WritePng(withExtension(".png"), RenderScreen(true, false));
-  WriteFile(withExtension(".state"), std::string("mode=") + (graphics ? "graphics" : "text") + "\ncursor=" +
-                                         std::to_string(video.cursorColumn.load() + 1) + "," +
-                                         std::to_string(video.cursorRow.load() + 1) + "\n");
-  if (graphics) {
-    std::string vga(kVgaBytes, '\0');
-    for (int i = 0; i < kVgaBytes; ++i) vga[i] = static_cast<char>(PeekByte(video.vga[i]));
-    WriteFile(withExtension(".vga"), vga);
-    std::uint8_t dac[kDacBytes];
-    CopyDacRegisters(dac);
-    WriteFile(withExtension(".dac"), std::string(reinterpret_cast<const char*>(dac), kDacBytes));
-    return;
-  }
-  std::string text, attributes;
-  for (int row = 0; row < kTextRows; ++row) {
-    for (int column = 0; column < kTextColumns; ++column) {
-      const int cell = (row * kTextColumns + column) * 2;
-      text += Cp437ToUtf8(PeekByte(video.text[cell]));
-      attributes += static_cast<char>(PeekByte(video.text[cell + 1]));
-    }
-    text += '\n';
-  }
-  WriteFile(withExtension(".txt"), text);
-  WriteFile(withExtension(".attr"), attributes);
+std::unique_ptr<Backend> MakeHeadlessBackend(std::vector<ScriptItem> script, std::filesystem::path snapshotDirectory) {
+  return MakeHeadlessBackend(std::move(script),
+                             [directory = std::move(snapshotDirectory)](const std::string& name) {
+                               WriteSnapshot(directory, name);
+                             });
 }
 
 }  // namespace platform::headless

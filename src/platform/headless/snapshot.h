@@ -1,8 +1,7 @@
 // Snapshots of the screen as files, named after a stem in a directory:
 //   NAME.png    what a window shows, unscaled (text 720x400 from 9x16 cells, graphics 320x200)
-//   NAME.state  "mode=text" or "mode=graphics", then "cursor=COL,ROW" (1-based)
-//   text mode:     NAME.txt  (25 lines of 80 characters, CP437 as UTF-8) and NAME.attr (2000 bytes)
-//   graphics mode: NAME.vga  (64,000 palette indices) and NAME.dac (768 levels 0..63)
+//   and the files of snapshot_files.h: NAME.state, then NAME.txt and NAME.attr (text mode) or
+//   NAME.vga and NAME.dac (graphics mode)
 #pragma once
 
 #include <filesystem>

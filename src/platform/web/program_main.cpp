@@ -1,8 +1,7 @@
-// morveth in a web page: the program, run by web/program-worker.js in a Web Worker. The page
-// starts it with no arguments (the program itself) or with "--keys SCRIPT" (a headless run in
-// virtual time whose snapshots the page reports).
+// morveth in a web page: the program, run by web/program-side.js (in a Web Worker). The page
+// starts it with no arguments (the program itself) or with "--keys SCRIPT": a headless run in
+// virtual time, whose snapshot files (but the PNGs) go to the page instead of a folder.
 #include <emscripten.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,8 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/headless.h"
-#include "platform/key_script.h"
+#include "platform/exit_codes.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/key_script.h"
+#include "platform/headless/snapshot_files.h"
 #include "platform/platform.h"
 #include "platform/web/page_calls.h"
 #include "platform/web/screen_state.h"
@@ -21,25 +22,30 @@
 
 namespace {
 
-constexpr int kUsageError = 64;
-constexpr const char* kProgramFolder = "/morveth";
-constexpr const char* kSnapshotFolder = "/snapshots";
+constexpr const char* kProgramFolder = "/morveth";  // where the page's files are put
 
 platform::web::WebBackend backend;
 platform::web::ScreenWatcher watcher;
 std::span<const std::uint8_t> changedScreen;
 std::string fileError;
 
+void SendSnapshot(const std::string& name) {
+  for (const auto& file : platform::headless::SnapshotFiles()) {
+    const std::string fileName = name + file.extension;
+    morveth_page_snapshot(name.c_str(), fileName.c_str(), reinterpret_cast<const std::uint8_t*>(file.bytes.data()),
+                          file.bytes.size());
+  }
+}
+
 int RunScript(const std::string& keys) {
-  platform::KeyScriptError error;
+  platform::headless::KeyScriptError error;
   bool ok = false;
-  auto script = platform::ParseKeyScript(keys, error, ok);
+  auto script = platform::headless::ParseKeyScript(keys, error, ok);
   if (!ok) {
     std::fprintf(stderr, "morveth: %s\n", error.message.c_str());
-    return kUsageError;
+    return platform::kExitUsage;
   }
-  ::mkdir(kSnapshotFolder, 0777);
-  auto headless = platform::MakeHeadlessBackend(std::move(script), kSnapshotFolder);
+  auto headless = platform::headless::MakeHeadlessBackend(std::move(script), SendSnapshot);
   platform::InstallBackend(headless.get());
   const int code = platform::RunProgram(StartProgram);
   platform::InstallBackend(nullptr);
@@ -73,15 +79,14 @@ EMSCRIPTEN_KEEPALIVE const char* morveth_add_file(const char* name, const std::u
 }  // extern "C"
 
 int main(int argc, char** argv) {
+  // As the native program does with a data folder of its own that is missing: the current
+  // folder stays, and the catalogue text is then not found there.
+  if (::chdir(kProgramFolder) != 0) std::fprintf(stderr, "morveth: %s: %s\n", kProgramFolder, std::strerror(errno));
+  platform::ResetVideoHardware();
   int code;
-  if (::chdir(kProgramFolder) != 0) {
-    std::fprintf(stderr, "morveth: cannot change to %s: %s\n", kProgramFolder, std::strerror(errno));
-    code = kUsageError;
-  } else if (argc == 3 && std::strcmp(argv[1], "--keys") == 0) {
-    platform::ResetVideoHardware();
+  if (argc == 3 && std::strcmp(argv[1], "--keys") == 0) {
     code = RunScript(argv[2]);
   } else {
-    platform::ResetVideoHardware();
     platform::InstallBackend(&backend);
     code = platform::RunProgram(StartProgram);
     platform::InstallBackend(nullptr);

@@ -65,18 +65,37 @@ EMSCRIPTEN_KEEPALIVE const int* morveth_layout(int width, int height) {
   return layout;
 }
 
-// One keyboard event. Returns how many key codes it gives (at morveth_key_codes()), -1 for
-// Ctrl-Break, 0 when it is not the program's (the browser keeps it).
-EMSCRIPTEN_KEEPALIVE int morveth_key_down(const char* key, const char* code, int modifiers) {
-  const auto press = keyboard.KeyDown(key, code, modifiers);
-  if (press.isBreak) return -1;
+// A key going down: how many key codes it gives (at morveth_key_codes()), -1 for Ctrl-Break,
+// -2 when it is the program's but gives its code later, 0 when it is not the program's (the
+// browser keeps it). `repeat`: the browser's own repeat.
+EMSCRIPTEN_KEEPALIVE int morveth_key_down(const char* key, const char* code, int modifiers, int repeat, double now) {
+  const auto press = keyboard.KeyDown(key, code, modifiers, repeat != 0, static_cast<std::uint64_t>(now));
   keyCodes = press.codes;
+  if (press.isBreak) return -1;
+  if (!keyCodes.empty()) return static_cast<int>(keyCodes.size());
+  return press.pending ? -2 : 0;
+}
+
+// A key going up: how many key codes it gives (at morveth_key_codes()).
+EMSCRIPTEN_KEEPALIVE int morveth_key_up(const char* key, const char* code) {
+  keyCodes = keyboard.KeyUp(key, code);
   return static_cast<int>(keyCodes.size());
 }
 
-EMSCRIPTEN_KEEPALIVE int morveth_key_up(const char* key, const char* code, int modifiers) {
-  keyCodes = keyboard.KeyUp(key, code, modifiers);
+// The page lost the keyboard.
+EMSCRIPTEN_KEEPALIVE void morveth_key_blur() { keyboard.Blur(); }
+
+// The held key's codes to type again at `now`: how many (at morveth_key_codes()).
+EMSCRIPTEN_KEEPALIVE int morveth_key_repeat(double now) {
+  keyCodes = keyboard.DueRepeat(static_cast<std::uint64_t>(now));
   return static_cast<int>(keyCodes.size());
+}
+
+// Milliseconds from `now` until the held key repeats, or -1.
+EMSCRIPTEN_KEEPALIVE double morveth_key_next_repeat(double now) {
+  const std::uint64_t next = keyboard.NextRepeat();
+  if (next == UINT64_MAX) return -1;
+  return next > now ? static_cast<double>(next) - now : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* morveth_key_codes() { return keyCodes.data(); }

@@ -14,9 +14,9 @@ void WebBackend::PushBreak() {
   buffer_.push_back(0);
 }
 
-bool WebBackend::KeyCodeWaiting() { return !buffer_.empty(); }
+bool WebBackend::BufferHasKeyCode() { return !buffer_.empty(); }
 
-int WebBackend::WaitKeyCode() {
+int WebBackend::TakeKeyCode() {
   while (!breakPending_ && buffer_.empty()) morveth_page_yield(-1);
   if (breakPending_) return kBreakWhileWaiting;
   const int code = buffer_.front();
@@ -24,11 +24,11 @@ int WebBackend::WaitKeyCode() {
   return code;
 }
 
-void WebBackend::FlushKeyCodes() { buffer_.clear(); }
+void WebBackend::EmptyKeyBuffer() { buffer_.clear(); }
 
 bool WebBackend::BreakPending() { return breakPending_; }
 
-void WebBackend::Pause(unsigned milliseconds) {
+void WebBackend::Sleep(unsigned milliseconds) {
   const double end = morveth_page_now() + milliseconds;
   for (double now = morveth_page_now(); now < end; now = morveth_page_now()) {
     morveth_page_yield(static_cast<int>(end - now + 0.999));

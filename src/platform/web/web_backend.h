@@ -26,11 +26,11 @@ class WebBackend final : public Backend {
   void PushBreak();
 
   // --- the program ---
-  bool KeyCodeWaiting() override;
-  int WaitKeyCode() override;
-  void FlushKeyCodes() override;
+  bool BufferHasKeyCode() override;
+  int TakeKeyCode() override;
+  void EmptyKeyBuffer() override;
   bool BreakPending() override;
-  void Pause(unsigned milliseconds) override;
+  void Sleep(unsigned milliseconds) override;
   std::uint64_t Milliseconds() override;
   void Bell() override;
 

@@ -88,53 +88,26 @@ bool IsTypewriterKey(SDL_Scancode scancode) {
          scancode == SDL_SCANCODE_NONUSBACKSLASH;
 }
 
-// Ctrl with a typewriter key that is not a letter: the few the PC gives a code for.
+// Ctrl with a typewriter key that is not a letter: the few the PC gives a code for, by the
+// key's character (the layout's, or the US one of its position).
 KeyPress ControlPunctuation(SDL_Keycode key) {
+  char usKey;
   switch (key) {
-    case SDLK_2:
     case SDLK_AT:
-      return Extended(kCtrlAt);
-    case SDLK_6:
+      usKey = '2';
+      break;
     case SDLK_CARET:
-      return Codes({30});
-    case SDLK_MINUS:
+      usKey = '6';
+      break;
     case SDLK_UNDERSCORE:
-      return Codes({31});
-    case SDLK_LEFTBRACKET:
-      return Codes({27});
-    case SDLK_BACKSLASH:
-      return Codes({28});
-    case SDLK_RIGHTBRACKET:
-      return Codes({29});
-    case SDLK_SPACE:
-      return Codes({32});
+      usKey = '-';
+      break;
     default:
-      return Only(Action::Nothing);
+      usKey = key > 0 && key < 0x7F ? static_cast<char>(key) : '\0';
   }
-}
-
-// UTF-8 to code points; a malformed sequence gives U+FFFD.
-std::vector<char32_t> DecodeUtf8(std::string_view s) {
-  std::vector<char32_t> out;
-  for (std::size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (length == 0 || i + length > s.size()) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    char32_t value = length == 1 ? c : c & (0x7F >> length);
-    bool valid = true;
-    for (int k = 1; k < length; ++k) {
-      const unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) valid = false;
-      value = (value << 6) | (d & 0x3F);
-    }
-    out.push_back(valid ? value : 0xFFFD);
-    i += valid ? length : 1;
-  }
-  return out;
+  const CtrlPunctuation typed = CtrlPunctuationCode(usKey);
+  if (typed.extended) return Extended(typed.code);
+  return typed.code ? Codes({typed.code}) : Only(Action::Nothing);
 }
 
 }  // namespace
@@ -142,14 +115,6 @@ std::vector<char32_t> DecodeUtf8(std::string_view s) {
 bool IsModifierKey(SDL_Scancode scancode) {
   return (scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI) || scancode == SDL_SCANCODE_CAPSLOCK ||
          scancode == SDL_SCANCODE_NUMLOCKCLEAR || scancode == SDL_SCANCODE_MODE;
-}
-
-std::uint8_t TextToCode(char32_t character) {
-  if (character >= 32 && character <= 126) return static_cast<std::uint8_t>(character);
-  for (int code = 128; code < 256; ++code) {
-    if (kCp437ToUnicode[code] == character) return static_cast<std::uint8_t>(code);
-  }
-  return 0;
 }
 
 KeyPress TranslateKey(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modifiers) {
@@ -307,30 +272,5 @@ std::vector<KeyboardTranslator::Output> KeyboardTranslator::TextInput(std::strin
 }
 
 std::vector<KeyboardTranslator::Output> KeyboardTranslator::EndOfEvents() { return TakePending(); }
-
-void TypematicRepeat::Press(SDL_Scancode key, std::uint64_t now) {
-  key_ = key;
-  codes_.clear();
-  nextRepeat_ = now + kDelayMs;
-}
-
-void TypematicRepeat::AddCodes(std::span<const std::uint8_t> codes) {
-  if (key_ != SDL_SCANCODE_UNKNOWN) codes_.insert(codes_.end(), codes.begin(), codes.end());
-}
-
-void TypematicRepeat::Release(SDL_Scancode key) {
-  if (key == key_) Forget();
-}
-
-void TypematicRepeat::Forget() {
-  key_ = SDL_SCANCODE_UNKNOWN;
-  codes_.clear();
-}
-
-std::span<const std::uint8_t> TypematicRepeat::Due(std::uint64_t now) {
-  if (codes_.empty() || now < nextRepeat_) return {};
-  nextRepeat_ = now + kPeriodMs;
-  return codes_;
-}
 
 }  // namespace platform::window

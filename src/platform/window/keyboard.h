@@ -16,6 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
+#include "platform/typematic_repeat.h"
+
 namespace platform::window {
 
 // What one key press asks for.
@@ -45,8 +48,7 @@ KeyPress TranslateKey(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modi
 // Shift, Ctrl, Alt, the Windows keys and the locks: no key press of their own.
 bool IsModifierKey(SDL_Scancode scancode);
 
-// A character of text input as its code page 437 code; 0 when it has none (or is a control).
-std::uint8_t TextToCode(char32_t character);
+using platform::TextToCode;
 
 // One key event stream turned into what the program and the window must do. Feed it every key
 // down, key up and text input event in order, and call EndOfEvents when the queue is empty.
@@ -77,30 +79,7 @@ class KeyboardTranslator {
   int altNumber_ = 0;
 };
 
-// A held key repeats as the PC's keyboard does by default: after half a second, 10.9 times a
-// second. The desktop's own key repeat is not used.
-class TypematicRepeat {
- public:
-  static constexpr std::uint64_t kDelayMs = 500;
-  static constexpr std::uint64_t kPeriodMs = 92;
-
-  // A key went down at `now` (not a modifier, not the desktop's repeat): it is the one held.
-  void Press(SDL_Scancode key, std::uint64_t now);
-  // The codes the held key's press gave, as they come; they are what repeats.
-  void AddCodes(std::span<const std::uint8_t> codes);
-  void Release(SDL_Scancode key);  // nothing repeats once the held key is up
-  void Forget();                   // the window lost the focus: the key's release will not be seen
-  // The codes to type again at `now`, or none.
-  std::span<const std::uint8_t> Due(std::uint64_t now);
-  // When Due has codes next, or UINT64_MAX.
-  std::uint64_t NextRepeat() const {
-    return codes_.empty() ? std::numeric_limits<std::uint64_t>::max() : nextRepeat_;
-  }
-
- private:
-  SDL_Scancode key_ = SDL_SCANCODE_UNKNOWN;
-  std::vector<std::uint8_t> codes_;
-  std::uint64_t nextRepeat_ = 0;
-};
+// The PC's key repeat, for the window's keys.
+using TypematicRepeat = platform::TypematicRepeat<SDL_Scancode, SDL_SCANCODE_UNKNOWN>;
 
 }  // namespace platform::window
