@@ -218,6 +218,7 @@
   // --- the keyboard ---
 
   function modifiers(e) {
+    if ('modifiers' in e) return e.modifiers;  // a button's key
     return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0) |
         (e.getModifierState && e.getModifierState('AltGraph') ? 16 : 0);
   }
@@ -277,6 +278,16 @@
     noteInput();
     canvas.focus();
   });
+  // Buttons for keys that a browser may keep for itself: the key they stand for, as if typed.
+  for (const button of document.querySelectorAll('button.key')) {
+    button.addEventListener('click', () => {
+      noteInput();
+      const {key, code, modifiers} = button.dataset;
+      keyEvent({key, code, repeat: false, preventDefault() {}, modifiers: Number(modifiers)}, true);
+      keyEvent({key, code, repeat: false, preventDefault() {}, modifiers: Number(modifiers)}, false);
+      canvas.focus();
+    });
+  }
   document.getElementById('ctrl-break').addEventListener('click', () => {
     noteInput();
     send({ctrlBreak: true});

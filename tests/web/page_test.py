@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -84,6 +85,12 @@ class PageTest(unittest.TestCase):
         state = bytes(self.browser.evaluate('Array.from(window.morvethPage.screenState)'))
         return state[0], (state[1], state[2]), state[4:]
 
+    def level_line(self):
+        """The third line of the text screen, where the Sierpinski level is typed, without its blanks."""
+        mode, _, memory = self.screen()
+        self.assertEqual(mode, 0x03)
+        return bytes(memory[2 * 80 * 2:3 * 80 * 2:2]).decode('cp437').rstrip()
+
     def status(self):
         return self.browser.evaluate("document.getElementById('status').textContent")
 
@@ -115,6 +122,28 @@ class PageTest(unittest.TestCase):
         self.assert_graphics_screen_is(native_snapshot('<Enter>s12<Backspace> 4<Enter><snap level>'), 'level')
         self.type('\rx', then='ended')
         self.assertIn('exit code 0', self.status())
+
+    def test_the_line_editors_keys_as_buttons(self):
+        self.type('\rs3\r\rs')
+        self.browser.evaluate("document.querySelector('button[data-code=KeyF]').click()")
+        self.wait_for_state('waiting')
+        self.assertEqual(self.level_line(), 'Level => 3')
+        self.assertEqual(self.browser.evaluate('document.activeElement.id'), 'screen')
+        self.type('\r')
+        self.assert_graphics_screen_is(native_snapshot('<Enter>s3<Enter><Enter>s<Ctrl-F><Enter><snap level>'), 'level')
+
+    def test_a_held_key_repeats_at_the_pcs_rate(self):
+        self.type('\rs')
+        self.browser.call('Input.dispatchKeyEvent', session=True, type='keyDown', key='7', code='Digit7', text='7',
+                          windowsVirtualKeyCode=55)
+        time.sleep(0.8)  # the first repeat after 500 ms, then one every 92 ms
+        self.browser.call('Input.dispatchKeyEvent', session=True, type='keyUp', key='7', code='Digit7',
+                          windowsVirtualKeyCode=55)
+        self.wait_for_state('waiting')
+        typed = self.level_line()[len('Level => '):]
+        self.assertRegex(typed, r'^7{2,10}$')
+        time.sleep(0.3)
+        self.assertEqual(self.level_line()[len('Level => '):], typed)  # nothing more once it is let go
 
     def test_ctrl_pause_is_ctrl_break(self):
         self.type('\r')
