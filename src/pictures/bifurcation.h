@@ -60,8 +60,11 @@ inline void SweepBifurcation(BifurcationState<typename Arithmetic::Real>& v, Plo
       v.x = A::Store(A::Load(v.x) * A::Load(v.x) + A::Load(v.c));
       if (v.n > 50) {
         v.Y = A::Store((W(2.0) - A::Load(v.x)) * W(50.0));
-        plot(static_cast<std::uint16_t>(A::Round(A::Load(v.X))),
-             static_cast<std::uint16_t>(A::Round(A::Load(v.Y))), std::uint8_t{14});
+        // Rounded one after the other, the same way from every compiler (the order of a call's
+        // arguments is the compiler's).
+        const std::int32_t y = A::Round(A::Load(v.Y));
+        const std::int32_t x = A::Round(A::Load(v.X));
+        plot(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), std::uint8_t{14});
       }
     }
     v.c = A::Store(A::Load(v.c) + A::kStep);
