@@ -1,0 +1,33 @@
+// test::RunHeadless for the tests built as WebAssembly: the same in-process run under the
+// headless backend, its snapshots taken and dropped (without libpng there are no snapshot
+// files). The rest of test_support.h (processes, files) is for the native build alone.
+#include <gtest/gtest.h>
+
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/key_script.h"
+#include "platform/headless/snapshot_files.h"
+#include "support/test_support.h"
+
+namespace test {
+
+int RunHeadless(std::string_view script, const std::function<void()>& body, const std::filesystem::path&) {
+  platform::headless::KeyScriptError error;
+  bool ok = false;
+  auto items = platform::headless::ParseKeyScript(script, error, ok);
+  if (!ok) {
+    ADD_FAILURE() << error.message;
+    return -1;
+  }
+  platform::ResetVideoHardware();
+  ResetConsole();
+  auto backend = platform::headless::MakeHeadlessBackend(
+      std::move(items), [](const std::string&) { platform::headless::SnapshotFiles(); });
+  platform::InstallBackend(backend.get());
+  const int code = platform::RunProgram(body);
+  platform::InstallBackend(nullptr);
+  return code;
+}
+
+}  // namespace test
