@@ -3,7 +3,9 @@
 // shows what it hands over, with the help of the small screen module (morveth-screen.js).
 'use strict';
 
-(async function () {
+// All in one function (and cannotStart below), so that the page's names never meet the
+// program's own globals, which are on this page for a key-script run.
+(async function runPage() {
   const keys = new URLSearchParams(location.search).get('keys');  // null: the program itself
   const canvas = document.getElementById('screen');
   const status = document.getElementById('status');
@@ -40,6 +42,10 @@
       const worker = inline ? new Worker(URL.createObjectURL(new Blob([inline.textContent], {type: 'text/javascript'})))
                             : new Worker('program-side.js');
       worker.onmessage = (event) => receive(event.data);
+      worker.onerror = (event) => {
+        event.preventDefault();
+        cannotStart(event.message || 'its script did not load');
+      };
       return worker;
     }
     if (inline) {
@@ -308,4 +314,11 @@
   window.addEventListener('resize', layout);
   canvas.focus();
   requestFrame();
-})();
+})().catch((e) => cannotStart(e.message));
+
+function cannotStart(why) {
+  const fromDisk = location.protocol === 'file:' && !document.getElementById('program-side');
+  document.getElementById('status').textContent = 'The program could not start: ' + why +
+      (fromDisk ? ' (this page needs a web server; morveth.html opens from disk)' : '') + '.';
+  document.documentElement.dataset.program = 'ended';
+}

@@ -192,6 +192,16 @@ class PageTest(unittest.TestCase):
         self.browser.wait_for("document.getElementById('status').textContent.startsWith('cannot add')")
 
 
+class ServedPageFromDisk(unittest.TestCase):
+    def test_says_it_needs_a_web_server(self):
+        if not ARGS.serve:
+            self.skipTest('for the page with its scripts beside it')
+        with Browser() as browser:
+            browser.open('file://' + os.path.abspath(ARGS.page))
+            browser.wait_for("document.documentElement.dataset.program === 'ended'")
+            self.assertIn('needs a web server', browser.evaluate("document.getElementById('status').textContent"))
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
