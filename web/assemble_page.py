@@ -116,7 +116,8 @@ def main():
         scripts = '\n'.join(f'<script src="{os.path.basename(p)}"></script>' for p in (args.screen_js, args.page_js))
         # In a worker it loads the program itself; on the page, page.js loads both.
         write_whole(os.path.join(os.path.dirname(args.out), 'program-side.js'),
-                    worker + f"\nif (typeof importScripts === 'function') importScripts('{os.path.basename(args.program_js)}');\n")
+                    worker + "\nif (typeof importScripts === 'function') "
+                    f"importScripts('{os.path.basename(args.program_js)}');\n")
     write_whole(args.out, page.replace('@SCRIPTS@', scripts))
 
 

@@ -42,9 +42,7 @@ class TypematicRepeat {
     return codes_;
   }
   // When Due has codes next, or UINT64_MAX.
-  std::uint64_t NextRepeat() const {
-    return codes_.empty() ? std::numeric_limits<std::uint64_t>::max() : nextRepeat_;
-  }
+  std::uint64_t NextRepeat() const { return codes_.empty() ? std::numeric_limits<std::uint64_t>::max() : nextRepeat_; }
 
  private:
   Key key_ = None;

@@ -62,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ShiftRight", "ArrowRight", "ArrowRight", kShift, {0, 77}},
         // The keypad.
         KeyCase{"KeypadDigit", "7", "Numpad7", 0, {'7'}}, KeyCase{"KeypadHome", "Home", "Numpad7", 0, {0, 71}},
-        KeyCase{"CtrlKeypad7", "Home", "Numpad7", kCtrl, {0, 119}},
-        KeyCase{"KeypadCentre", "Clear", "Numpad5", 0, {}},
+        KeyCase{"CtrlKeypad7", "Home", "Numpad7", kCtrl, {0, 119}}, KeyCase{"KeypadCentre", "Clear", "Numpad5", 0, {}},
         KeyCase{"CtrlKeypadCentre", "Clear", "Numpad5", kCtrl, {0, 143}},
         KeyCase{"KeypadPoint", ".", "NumpadDecimal", 0, {'.'}},
         KeyCase{"KeypadDelete", "Delete", "NumpadDecimal", 0, {0, 83}},
@@ -76,16 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlSemicolon", ";", "Semicolon", kCtrl, {}}, KeyCase{"AltX", "x", "KeyX", kAlt, {0, 45}},
         KeyCase{"AltOne", "1", "Digit1", kAlt, {0, 120}}, KeyCase{"AltEquals", "=", "Equal", kAlt, {0, 131}},
         KeyCase{"AltBracket", "[", "BracketLeft", kAlt, {0, 26}}, KeyCase{"AltSpace", " ", "Space", kAlt, {' '}},
-        KeyCase{"GreekAltX", "\xCF\x87", "KeyX", kAlt, {0, 45}},
-        KeyCase{"GreekCtrlX", "\xCF\x87", "KeyX", kCtrl, {24}},
+        KeyCase{"GreekAltX", "\xCF\x87", "KeyX", kAlt, {0, 45}}, KeyCase{"GreekCtrlX", "\xCF\x87", "KeyX", kCtrl, {24}},
         KeyCase{"AzertyCtrlA", "a", "KeyQ", kCtrl, {1}},
         // Ctrl-Break, and what is left to the browser.
         KeyCase{"CtrlPause", "Cancel", "Pause", kCtrl, {}, true},
         KeyCase{"CtrlScrollLock", "ScrollLock", "ScrollLock", kCtrl, {}, true},
         KeyCase{"PauseAlone", "Pause", "Pause", 0, {}}, KeyCase{"MetaC", "c", "KeyC", kMeta, {}},
         KeyCase{"ShiftAlone", "Shift", "ShiftLeft", kShift, {}},
-        KeyCase{"PrintScreen", "PrintScreen", "PrintScreen", 0, {}},
-        KeyCase{"Unidentified", "Unidentified", "", 0, {}},
+        KeyCase{"PrintScreen", "PrintScreen", "PrintScreen", 0, {}}, KeyCase{"Unidentified", "Unidentified", "", 0, {}},
         KeyCase{"MalformedKey", "\xFF", "KeyA", 0, {}}),
     [](const auto& info) { return std::string(info.param.what); });
 

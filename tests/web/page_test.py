@@ -97,7 +97,8 @@ class PageTest(unittest.TestCase):
     def assert_graphics_screen_is(self, snapshot, name):
         mode, _, memory = self.screen()
         self.assertEqual(mode, 0x13)
-        self.assertEqual(hashlib.sha256(memory[:64000]).hexdigest(), hashlib.sha256(snapshot[name + '.vga']).hexdigest())
+        self.assertEqual(hashlib.sha256(memory[:64000]).hexdigest(),
+                         hashlib.sha256(snapshot[name + '.vga']).hexdigest())
         self.assertEqual(memory[64000:], snapshot[name + '.dac'])
 
     def test_focus_is_on_the_screen_on_load_and_on_click(self):

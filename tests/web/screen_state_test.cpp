@@ -78,18 +78,18 @@ TEST_P(ScreenStateRefuses, ABlockItDoesNotMakeAndChangesNothing) {
   EXPECT_EQ(platform::web::CaptureScreenState(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, ScreenStateRefuses,
-    testing::Values(Damage{"Empty", [](std::vector<std::uint8_t>& b) { b.clear(); }},
-                    Damage{"HeaderOnly", [](std::vector<std::uint8_t>& b) { b.resize(4); }},
-                    Damage{"OneByteShort", [](std::vector<std::uint8_t>& b) { b.pop_back(); }},
-                    Damage{"OneByteLong", [](std::vector<std::uint8_t>& b) { b.push_back(0); }},
-                    Damage{"TextSizeForGraphics", [](std::vector<std::uint8_t>& b) { b.resize(4004); }},
-                    Damage{"UnknownMode", [](std::vector<std::uint8_t>& b) { b[0] = 0x12; }},
-                    Damage{"ReservedByteSet", [](std::vector<std::uint8_t>& b) { b[3] = 1; }},
-                    Damage{"CursorColumnOff", [](std::vector<std::uint8_t>& b) { b[1] = 80; }},
-                    Damage{"CursorRowOff", [](std::vector<std::uint8_t>& b) { b[2] = 25; }}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Blocks, ScreenStateRefuses,
+                         testing::Values(Damage{"Empty", [](std::vector<std::uint8_t>& b) { b.clear(); }},
+                                         Damage{"HeaderOnly", [](std::vector<std::uint8_t>& b) { b.resize(4); }},
+                                         Damage{"OneByteShort", [](std::vector<std::uint8_t>& b) { b.pop_back(); }},
+                                         Damage{"OneByteLong", [](std::vector<std::uint8_t>& b) { b.push_back(0); }},
+                                         Damage{"TextSizeForGraphics",
+                                                [](std::vector<std::uint8_t>& b) { b.resize(4004); }},
+                                         Damage{"UnknownMode", [](std::vector<std::uint8_t>& b) { b[0] = 0x12; }},
+                                         Damage{"ReservedByteSet", [](std::vector<std::uint8_t>& b) { b[3] = 1; }},
+                                         Damage{"CursorColumnOff", [](std::vector<std::uint8_t>& b) { b[1] = 80; }},
+                                         Damage{"CursorRowOff", [](std::vector<std::uint8_t>& b) { b[2] = 25; }}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(ScreenWatcher, TellsEachChangeOnce) {
   PaintText();

@@ -28,7 +28,7 @@ struct Adding {
   const char* what;
   std::vector<std::string> existing;  // files there before, each holding "old"
   std::string name;
-  std::set<std::string> after;        // the folder's names afterwards
+  std::set<std::string> after;  // the folder's names afterwards
 };
 
 class AddUserFile : public testing::TestWithParam<Adding> {};
@@ -44,12 +44,13 @@ TEST_P(AddUserFile, LeavesTheNewFileAloneUnderItsName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, AddUserFile,
-    testing::Values(Adding{"IntoAnEmptyFolder", {}, "Man.qor", {"Man.qor"}},
-                    Adding{"InPlaceOfTheSameName", {"Man.qor", "JUL.TXT"}, "Man.qor", {"Man.qor", "JUL.TXT"}},
-                    Adding{"InPlaceOfAnotherCase", {"MAN.TXT", "JUL.TXT"}, "man.txt", {"man.txt", "JUL.TXT"}},
-                    Adding{"InPlaceOfEveryOtherCase", {"MAN.TXT", "Man.txt"}, "man.TXT", {"man.TXT"}},
-                    Adding{"BesideOtherNames", {"Man.qor"}, "Man.qor.bak", {"Man.qor", "Man.qor.bak"}},
-                    Adding{"NotAsciiLettersKeptApart", {"\xC3\x84.qor"}, "\xC3\xA4.qor", {"\xC3\x84.qor", "\xC3\xA4.qor"}}),
+    testing::Values(
+        Adding{"IntoAnEmptyFolder", {}, "Man.qor", {"Man.qor"}},
+        Adding{"InPlaceOfTheSameName", {"Man.qor", "JUL.TXT"}, "Man.qor", {"Man.qor", "JUL.TXT"}},
+        Adding{"InPlaceOfAnotherCase", {"MAN.TXT", "JUL.TXT"}, "man.txt", {"man.txt", "JUL.TXT"}},
+        Adding{"InPlaceOfEveryOtherCase", {"MAN.TXT", "Man.txt"}, "man.TXT", {"man.TXT"}},
+        Adding{"BesideOtherNames", {"Man.qor"}, "Man.qor.bak", {"Man.qor", "Man.qor.bak"}},
+        Adding{"NotAsciiLettersKeptApart", {"\xC3\x84.qor"}, "\xC3\xA4.qor", {"\xC3\x84.qor", "\xC3\xA4.qor"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(AddUserFile, AnEmptyFileIsAFileToo) {
@@ -84,7 +85,8 @@ TEST(AddUserFile, AFailureSaysWhyAndLeavesNoPartOfTheFile) {
   const std::string reason = platform::web::AddUserFile(folder.path().string(), "Man.qor", Bytes("new"));
   EXPECT_NE(reason.find("cannot add \"Man.qor\": "), std::string::npos) << reason;
   EXPECT_EQ(Names(folder.path()), std::set<std::string>{"Man.qor"});
-  EXPECT_EQ(platform::web::AddUserFile((folder / "missing").string(), "Man.qor", Bytes("new")).rfind("cannot add", 0), 0u);
+  EXPECT_EQ(platform::web::AddUserFile((folder / "missing").string(), "Man.qor", Bytes("new")).rfind("cannot add", 0),
+            0u);
 }
 
 }  // namespace

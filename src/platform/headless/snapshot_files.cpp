@@ -8,8 +8,8 @@ namespace platform::headless {
 std::vector<SnapshotFile> SnapshotFiles() {
   const bool graphics = video.mode.load() == VideoMode::Graphics;
   std::vector<SnapshotFile> files;
-  files.push_back({".state", std::string("mode=") + (graphics ? "graphics" : "text") + "\ncursor=" +
-                                 std::to_string(video.cursorColumn.load() + 1) + "," +
+  files.push_back({".state", std::string("mode=") + (graphics ? "graphics" : "text") +
+                                 "\ncursor=" + std::to_string(video.cursorColumn.load() + 1) + "," +
                                  std::to_string(video.cursorRow.load() + 1) + "\n"});
   if (graphics) {
     std::string vga(kVgaBytes, '\0');

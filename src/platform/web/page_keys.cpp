@@ -21,18 +21,25 @@ struct KeyPlace {
 };
 
 constexpr KeyPlace kNavigationPlaces[] = {
-    {"Home", &Navigation(Home)},     {"ArrowUp", &Navigation(Up)},      {"PageUp", &Navigation(PgUp)},
+    {"Home", &Navigation(Home)},      {"ArrowUp", &Navigation(Up)},       {"PageUp", &Navigation(PgUp)},
     {"ArrowLeft", &Navigation(Left)}, {"ArrowRight", &Navigation(Right)}, {"End", &Navigation(End)},
-    {"ArrowDown", &Navigation(Down)}, {"PageDown", &Navigation(PgDn)},   {"Insert", &Navigation(Insert)},
+    {"ArrowDown", &Navigation(Down)}, {"PageDown", &Navigation(PgDn)},    {"Insert", &Navigation(Insert)},
     {"Delete", &Navigation(Delete)},
 };
 
 // The keypad's digit keys as cursor keys (Num Lock off, or Shift with it on).
 constexpr KeyPlace kKeypadPlaces[] = {
-    {"Numpad7", &Navigation(Home)}, {"Numpad8", &Navigation(Up)},   {"Numpad9", &Navigation(PgUp)},
-    {"Numpad4", &Navigation(Left)}, {"Numpad5", &kKeypadCentre},    {"Numpad6", &Navigation(Right)},
-    {"Numpad1", &Navigation(End)},  {"Numpad2", &Navigation(Down)}, {"Numpad3", &Navigation(PgDn)},
-    {"Numpad0", &Navigation(Insert)}, {"NumpadDecimal", &Navigation(Delete)},
+    {"Numpad7", &Navigation(Home)},
+    {"Numpad8", &Navigation(Up)},
+    {"Numpad9", &Navigation(PgUp)},
+    {"Numpad4", &Navigation(Left)},
+    {"Numpad5", &kKeypadCentre},
+    {"Numpad6", &Navigation(Right)},
+    {"Numpad1", &Navigation(End)},
+    {"Numpad2", &Navigation(Down)},
+    {"Numpad3", &Navigation(PgDn)},
+    {"Numpad0", &Navigation(Insert)},
+    {"NumpadDecimal", &Navigation(Delete)},
 };
 
 constexpr KeyPlace kKeypadOperatorPlaces[] = {
@@ -48,12 +55,11 @@ struct UsKeyPlace {
   char usKey;
 };
 constexpr UsKeyPlace kPunctuationPlaces[] = {
-    {"Digit1", '1'},      {"Digit2", '2'},        {"Digit3", '3'},         {"Digit4", '4'},
-    {"Digit5", '5'},      {"Digit6", '6'},        {"Digit7", '7'},         {"Digit8", '8'},
-    {"Digit9", '9'},      {"Digit0", '0'},        {"Minus", '-'},          {"Equal", '='},
-    {"BracketLeft", '['}, {"BracketRight", ']'},  {"Semicolon", ';'},      {"Quote", '\''},
-    {"Backquote", '`'},   {"Backslash", '\\'},    {"Comma", ','},          {"Period", '.'},
-    {"Slash", '/'},       {"Space", ' '},         {"IntlBackslash", '\0'},
+    {"Digit1", '1'}, {"Digit2", '2'},    {"Digit3", '3'},         {"Digit4", '4'},       {"Digit5", '5'},
+    {"Digit6", '6'}, {"Digit7", '7'},    {"Digit8", '8'},         {"Digit9", '9'},       {"Digit0", '0'},
+    {"Minus", '-'},  {"Equal", '='},     {"BracketLeft", '['},    {"BracketRight", ']'}, {"Semicolon", ';'},
+    {"Quote", '\''}, {"Backquote", '`'}, {"Backslash", '\\'},     {"Comma", ','},        {"Period", '.'},
+    {"Slash", '/'},  {"Space", ' '},     {"IntlBackslash", '\0'},
 };
 
 template <class Place, std::size_t N>
@@ -64,10 +70,9 @@ const Place* Find(const Place (&table)[N], std::string_view code) {
   return nullptr;
 }
 
-constexpr std::string_view kModifierKeys[] = {"ShiftLeft",   "ShiftRight", "ControlLeft", "ControlRight",
-                                              "AltLeft",     "AltRight",   "MetaLeft",    "MetaRight",
-                                              "CapsLock",    "NumLock",    "ContextMenu", "OSLeft",
-                                              "OSRight",     "Fn",         "FnLock",      "AltGraph"};
+constexpr std::string_view kModifierKeys[] = {
+    "ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft", "AltRight", "MetaLeft", "MetaRight",
+    "CapsLock",  "NumLock",    "ContextMenu", "OSLeft",       "OSRight", "Fn",       "FnLock",   "AltGraph"};
 
 bool IsModifierKey(std::string_view code) {
   for (std::string_view m : kModifierKeys) {
