@@ -29,9 +29,10 @@ var Module = (function () {
     wake();
   }
 
+  // Into the program's memory; 0 when there is no room.
   function copyIn(bytes) {
     const at = Module._malloc(Math.max(1, bytes.length));
-    Module.HEAPU8.set(bytes, at);
+    if (at) Module.HEAPU8.set(bytes, at);
     return at;
   }
 
@@ -51,8 +52,12 @@ var Module = (function () {
   }
 
   function addFile(name, bytes) {
-    const nameAt = newString(name);
     const at = copyIn(bytes);
+    if (!at) {
+      toPage({fileAdded: name, error: 'cannot add "' + name + '": not enough memory for ' + bytes.length + ' bytes'});
+      return;
+    }
+    const nameAt = newString(name);
     const error = Module._morveth_add_file(nameAt, at, bytes.length);
     toPage({fileAdded: name, error: error ? Module.UTF8ToString(error) : ''});
     Module._free(at);
@@ -66,7 +71,7 @@ var Module = (function () {
     }
     if (message.keys) {
       const at = copyIn(message.keys);
-      Module._morveth_push_keys(at, message.keys.length, message.repeat ? 1 : 0);
+      if (at) Module._morveth_push_keys(at, message.keys.length, message.repeat ? 1 : 0);
       Module._free(at);
     } else if (message.ctrlBreak) {
       Module._morveth_push_break();
