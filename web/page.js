@@ -98,12 +98,10 @@
     }
   }
 
-  setState('starting');
-  const program = await startProgram();
-  program.postMessage({start: keys !== null ? ['--keys', keys] : []});
+  let program = null;  // the worker, or the program's side here
 
   function send(message, transfer) {
-    if (finished) return;
+    if (finished || !program) return;
     setState('working');
     program.postMessage(message, transfer || []);
   }
@@ -314,6 +312,10 @@
   window.addEventListener('resize', layout);
   canvas.focus();
   requestFrame();
+
+  setState('starting');
+  program = await startProgram();
+  program.postMessage({start: keys !== null ? ['--keys', keys] : []});
 })().catch((e) => cannotStart(e.message));
 
 function cannotStart(why) {

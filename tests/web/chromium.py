@@ -5,6 +5,7 @@ Each Browser has a fresh profile folder of its own (a reused one serves stale sc
 machine's network is never touched."""
 
 import contextlib
+import fcntl
 import functools
 import http.server
 import json
@@ -36,9 +37,11 @@ class Browser:
         if os.geteuid() == 0:
             flags.insert(1, '--no-sandbox')
 
-        def give_pipes():
-            os.dup2(to_browser_read, 3)
-            os.dup2(from_browser_write, 4)
+        def give_pipes():  # Chromium reads fd 3 and writes fd 4; moved out of the way first
+            high_read = fcntl.fcntl(to_browser_read, fcntl.F_DUPFD, 10)
+            high_write = fcntl.fcntl(from_browser_write, fcntl.F_DUPFD, 10)
+            os.dup2(high_read, 3)
+            os.dup2(high_write, 4)
 
         self.process = subprocess.Popen(flags, pass_fds=(3, 4), preexec_fn=give_pipes,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -49,12 +52,16 @@ class Browser:
         self.buffer = b''
         self.next_id = 0
         self.events = []
-        targets = self.call('Target.getTargets')['targetInfos']
-        page = next(t for t in targets if t['type'] == 'page')
-        self.session = self.call('Target.attachToTarget', targetId=page['targetId'],
-                                 flatten=True)['sessionId']
-        self.call('Page.enable', session=True)
-        self.call('Runtime.enable', session=True)
+        try:
+            targets = self.call('Target.getTargets')['targetInfos']
+            page = next(t for t in targets if t['type'] == 'page')
+            self.session = self.call('Target.attachToTarget', targetId=page['targetId'],
+                                     flatten=True)['sessionId']
+            self.call('Page.enable', session=True)
+            self.call('Runtime.enable', session=True)
+        except BaseException:
+            self.close()
+            raise
 
     def close(self):
         try:
