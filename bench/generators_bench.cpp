@@ -1,5 +1,5 @@
-// The two computed pictures: the whole bifurcation sweep, and the Sierpinski triangle at
-// levels 0 to 12 against a plain PlotPixel loop, per pixel written.
+// The two computed pictures: the whole bifurcation sweep, and the Sierpinski triangle at every
+// level against the plain recursion drawing it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <source_location>
 
+#include "graphics/draw_line.h"
 #include "graphics/graphics_screen.h"
 #include "pictures/bifurcation.h"
 #include "pictures/sierpinski.h"
@@ -89,19 +90,38 @@ void BM_BifurcationSweepThroughTheBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_BifurcationSweepThroughTheBytes)->Unit(benchmark::kMillisecond);
 
-// The pixels the triangle writes: every line lights max(|dx|, |dy|) + 1 of them.
-struct Corner {
-  int x, y;
-};
-std::int16_t Mid(int p, int q) { return static_cast<std::int16_t>(static_cast<std::int16_t>(p + q) / 2); }
-std::int64_t LinePixels(Corner a, Corner b) { return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)) + 1; }
-std::int64_t TrianglePixels(Corner a, Corner b, Corner c, int level) {
-  if (level == 0) return LinePixels(a, b) + LinePixels(b, c) + LinePixels(c, a);
-  return TrianglePixels(a, {Mid(a.x, b.x), Mid(a.y, b.y)}, {Mid(a.x, c.x), Mid(a.y, c.y)}, level - 1) +
-         TrianglePixels(b, {Mid(b.x, c.x), Mid(b.y, c.y)}, {Mid(b.x, a.x), Mid(b.y, a.y)}, level - 1) +
-         TrianglePixels(c, {Mid(c.x, a.x), Mid(c.y, a.y)}, {Mid(c.x, b.x), Mid(c.y, b.y)}, level - 1);
+// The peer: the plain recursion, every outline drawn with DrawLine through PlotPixel.
+std::uint16_t plainColour;
+std::int16_t Mid(std::int16_t p, std::int16_t q) { return static_cast<std::int16_t>(static_cast<std::int16_t>(p + q) / 2); }
+void PlainSubdivide(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t x3,
+                    std::int16_t y3, int level) {
+  if (level == 0) {
+    const auto colour = static_cast<std::uint8_t>(plainColour);
+    auto sx = [](std::int16_t x) { return static_cast<std::int16_t>(160 + x); };
+    auto sy = [](std::int16_t y) { return static_cast<std::int16_t>(100 - y); };
+    DrawLine(sx(x1), sy(y1), sx(x2), sy(y2), colour);
+    DrawLine(sx(x2), sy(y2), sx(x3), sy(y3), colour);
+    DrawLine(sx(x3), sy(y3), sx(x1), sy(y1), colour);
+    return;
+  }
+  PlainSubdivide(x1, y1, Mid(x1, x2), Mid(y1, y2), Mid(x1, x3), Mid(y1, y3), level - 1);
+  PlainSubdivide(x2, y2, Mid(x2, x3), Mid(y2, y3), Mid(x2, x1), Mid(y2, y1), level - 1);
+  PlainSubdivide(x3, y3, Mid(x3, x1), Mid(y3, y1), Mid(x3, x2), Mid(y3, y2), level - 1);
+  plainColour = static_cast<std::uint16_t>(level * 36 + 35);
 }
 
+void BM_SierpinskiPlainRecursion(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  OpenGraphicsScreen();
+  for (auto _ : state) {
+    plainColour = 155;
+    PlainSubdivide(160, 0, -80, 87, -80, -87, level);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SierpinskiPlainRecursion)->DenseRange(0, 12)->Unit(benchmark::kMicrosecond);
+
+// The program's triangle at every level up to 20 and some deeper ones, up to the deepest.
 void BM_SierpinskiTriangle(benchmark::State& state) {
   const auto level = static_cast<std::int16_t>(state.range(0));
   OpenGraphicsScreen();
@@ -110,10 +130,28 @@ void BM_SierpinskiTriangle(benchmark::State& state) {
     SubdivideTriangle(160, 0, -80, 87, -80, -87, level);
     benchmark::ClobberMemory();
   }
-  const std::int64_t pixels = TrianglePixels({160, 0}, {-80, 87}, {-80, -87}, level);
-  state.counters["pixels"] = static_cast<double>(pixels);
-  state.SetItemsProcessed(state.iterations() * pixels);
 }
-BENCHMARK(BM_SierpinskiTriangle)->DenseRange(0, 12)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SierpinskiTriangle)
+    ->DenseRange(0, 20)
+    ->Arg(32)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->Arg(kDeepestTriangleLevel)
+    ->Unit(benchmark::kMicrosecond);
+
+// Every level from 0 to the deepest, one after the other: the mean is the figure.
+void BM_SierpinskiEveryLevel(benchmark::State& state) {
+  OpenGraphicsScreen();
+  for (auto _ : state) {
+    for (int level = 0; level <= kDeepestTriangleLevel; ++level) {
+      TriangleColour = 155;
+      SubdivideTriangle(160, 0, -80, 87, -80, -87, static_cast<std::int16_t>(level));
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * (kDeepestTriangleLevel + 1));
+}
+BENCHMARK(BM_SierpinskiEveryLevel)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,27 +15,26 @@
 namespace draw_line_detail {
 
 // 16-bit integer arithmetic that wraps, as the program's integers do.
-inline std::int16_t Add16(std::int16_t a, std::int16_t b) {
+constexpr std::int16_t Add16(std::int16_t a, std::int16_t b) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(a) + static_cast<std::uint16_t>(b));
 }
-inline std::int16_t Sub16(std::int16_t a, std::int16_t b) {
+constexpr std::int16_t Sub16(std::int16_t a, std::int16_t b) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(a) - static_cast<std::uint16_t>(b));
 }
 // |-32768| stays -32768.
-inline std::int16_t Abs16(std::int16_t a) { return a < 0 ? Sub16(0, a) : a; }
+constexpr std::int16_t Abs16(std::int16_t a) { return a < 0 ? Sub16(0, a) : a; }
 // Division truncating toward zero.
-inline std::int16_t Half16(std::int16_t a) { return static_cast<std::int16_t>(a / 2); }
-
-inline void Plot(std::int16_t x, std::int16_t y, std::uint8_t colour) {
-  PlotPixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), colour);
-}
+constexpr std::int16_t Half16(std::int16_t a) { return static_cast<std::int16_t>(a / 2); }
 
 }  // namespace draw_line_detail
 
-inline void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::uint8_t colour) {
+// The points of the line in the order drawn, each handed to plot(x, y). Usable at compile time,
+// so tables of what small lines light can be built from the same rule.
+template <class Plot>
+constexpr void TraceLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, Plot&& plot) {
   using namespace draw_line_detail;
   if (x1 == x2 && y1 == y2) {  // the rule lights the one point: most lines of a deep level
-    Plot(x1, y1, colour);
+    plot(x1, y1);
     return;
   }
   std::int16_t dx = Sub16(x2, x1);
@@ -47,7 +46,7 @@ inline void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int
   if (dy < dx) {
     std::int16_t err = Half16(dx);
     while (x1 != x2) {
-      Plot(x1, y1, colour);
+      plot(x1, y1);
       err = Add16(err, dy);
       if (err > dx) {
         err = Sub16(err, dx);
@@ -58,7 +57,7 @@ inline void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int
   } else {
     std::int16_t err = Half16(dy);
     while (y1 != y2) {
-      Plot(x1, y1, colour);
+      plot(x1, y1);
       err = Add16(err, dx);
       if (err > dy) {
         err = Sub16(err, dy);
@@ -67,5 +66,11 @@ inline void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int
       y1 = Add16(y1, sy);
     }
   }
-  Plot(x1, y1, colour);
+  plot(x1, y1);
+}
+
+inline void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::uint8_t colour) {
+  TraceLine(x1, y1, x2, y2, [colour](std::int16_t x, std::int16_t y) {
+    PlotPixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), colour);
+  });
 }

@@ -8,8 +8,7 @@
 
 // The deepest level drawn. Deeper levels, and negative ones (which never reach 0), stop the
 // program with run-time error 202, the stack overflow of the original program, whose 16 KB
-// stack ran out a little over 500 levels down. 3^520 triangles could never be drawn anyway;
-// the limit is what keeps the stop orderly.
+// stack ran out a little over 500 levels down.
 constexpr std::int16_t kDeepestTriangleLevel = 520;
 
 // The generator's program-wide variables. The corners are relative to the centre, y pointing

@@ -190,6 +190,14 @@ TEST(SierpinskiTriangle, StopsOnBadLevels) {
   }
 }
 
+TEST(SierpinskiTriangle, DrawsTheDeepestLevel) {
+  const LevelRun run = TypeLevel("520");
+  EXPECT_EQ(run.exitCode, 0);
+  int lit = 0;
+  for (const auto& [index, count] : ColourCounts(run.picture)) lit += count;
+  EXPECT_EQ(lit, 7709);
+}
+
 std::int16_t subdivideLevel;
 
 TEST(SubdivideTriangle, ChecksTheDepthBeforeDescending) {
