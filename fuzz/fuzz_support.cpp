@@ -59,7 +59,7 @@ void MemoryFile::Write(std::string_view bytes) {
 
 std::string WithBufferEdge(std::string_view input, char pad) {
   if (input.size() < 2 || input[0] != 1) return std::string(input);
-  return std::string(4096 - static_cast<unsigned char>(input[1]), pad) + std::string(input.substr(2));
+  return std::string(kTextFileBufferSize - static_cast<unsigned char>(input[1]), pad) + std::string(input.substr(2));
 }
 
 int RunWithoutKeys(const std::function<void()>& body) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/headless/key_script.h"
+#include "platform/text_file.h"
 
 namespace fuzz {
 
@@ -28,8 +29,9 @@ class MemoryFile {
   std::string name_;
 };
 
-// Inputs that begin with byte 1 and a count k stand for 4096 - k bytes of `pad` and then the
-// rest: the text-file buffer holds 4096 bytes, so this puts what follows across its edge.
+// Inputs that begin with byte 1 and a count k stand for kTextFileBufferSize - k bytes of `pad`
+// and then the rest: the text-file buffer holds that many bytes, so this puts what follows
+// across its edge.
 std::string WithBufferEdge(std::string_view input, char pad);
 
 // Runs `body` as the program, with the video hardware and console as at power-on on the bare

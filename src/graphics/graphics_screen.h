@@ -21,3 +21,17 @@ void CloseGraphicsScreen();
 inline void PlotPixel(std::uint16_t x, std::uint16_t y, std::uint8_t colour) {
   if (x <= 319 && y <= 199) platform::PokeByte(platform::video.vga[std::size_t{RowOffsetTable[y]} + x], colour);
 }
+
+// `count` pixels from (x, y) to the right, or downward, written as PlotPixel would write each of
+// them; the run must not pass coordinate 65535. The bounds are tested once for the whole run.
+inline void PlotPixelRow(std::uint16_t x, std::uint16_t y, std::uint32_t count, std::uint8_t colour) {
+  if (y > 199 || x > 319) return;
+  const std::uint32_t end = x + count < 320u ? x + count : 320u;
+  std::uint8_t* row = platform::video.vga + RowOffsetTable[y];
+  for (std::uint32_t i = x; i < end; ++i) platform::PokeByte(row[i], colour);
+}
+inline void PlotPixelColumn(std::uint16_t x, std::uint16_t y, std::uint32_t count, std::uint8_t colour) {
+  if (y > 199 || x > 319) return;
+  const std::uint32_t end = y + count < 200u ? y + count : 200u;
+  for (std::uint32_t row = y; row < end; ++row) platform::PokeByte(platform::video.vga[RowOffsetTable[row] + x], colour);
+}

@@ -39,7 +39,16 @@ void DrawFullFrameRun(std::int16_t& x, std::int16_t& y, std::int16_t colour, std
     std::uint32_t n;
     if (row < 200) {
       n = std::min(remaining, leftInRow);
-      for (std::uint32_t i = 0; i < n; ++i) PlotPixel(static_cast<std::uint16_t>(x + i), row, index);
+      PlotPixelRow(static_cast<std::uint16_t>(x), row, n, index);
+      // Within the row: no need for Advance's division.
+      remaining -= n;
+      if (n == leftInRow) {
+        x = 0;
+        y = static_cast<std::int16_t>(row + 1);
+      } else {
+        x = static_cast<std::int16_t>(x + n);
+      }
+      continue;
     } else {
       // Off the screen until the row counter wraps round to 0.
       n = std::min(remaining, (65536u - row) * kFullFrameRowLength - static_cast<std::uint32_t>(x));
@@ -60,11 +69,18 @@ void DrawMirroredRun(std::int16_t& x, std::int16_t& y, std::int16_t colour, std:
     std::uint32_t n;
     if (column <= 320) {  // the sample or its mirror image is on the screen
       n = std::min(remaining, leftInColumn);
-      for (std::uint32_t i = 0; i < n; ++i) {
-        const auto row = static_cast<std::uint16_t>(y + i);
-        PlotPixel(column, row, index);
-        PlotPixel(mirrorColumn, static_cast<std::uint16_t>(200 - row), index);
+      // One colour for the whole run, so the order of its pixels does not matter: the samples
+      // go down the column, their mirror images up the mirror column.
+      PlotPixelColumn(column, static_cast<std::uint16_t>(y), n, index);
+      PlotPixelColumn(mirrorColumn, static_cast<std::uint16_t>(200 - (y + n - 1)), n, index);
+      remaining -= n;
+      if (n == leftInColumn) {
+        y = 1;
+        x = static_cast<std::int16_t>(column + 1);
+      } else {
+        y = static_cast<std::int16_t>(y + n);
       }
+      continue;
     } else {
       n = std::min(remaining, (65536u - column) * kMirroredColumnLength + 1 - static_cast<std::uint32_t>(y));
     }
@@ -79,12 +95,15 @@ template <void (*DrawRun)(std::int16_t&, std::int16_t&, std::int16_t, std::int16
 void DrawPicture(std::string_view name, std::int16_t x, std::int16_t y) {
   TextFile file;
   OpenText(file, name);
-  do {
-    const std::int16_t colour = ReadInteger(file);
-    const std::int16_t count = ReadInteger(file);
-    EndLine(file);
-    DrawRun(x, y, colour, count);
-  } while (!EndOfText(file));
+  {
+    TextFileReader reader(file);
+    do {
+      const std::int16_t colour = reader.ReadInteger();
+      const std::int16_t count = reader.ReadInteger();
+      reader.EndLine();
+      DrawRun(x, y, colour, count);
+    } while (!reader.EndOfText());
+  }
   CloseText(file);
 }
 

@@ -126,7 +126,9 @@ void OpenText(TextFile& file, std::string_view name, const std::source_location&
   file.descriptor = fd;
 }
 
-std::int16_t ReadInteger(TextFile& file, const std::source_location& where) {
+namespace text_file_detail {
+
+std::int16_t ReadIntegerByTheRules(TextFile& file, const std::source_location& where) {
   RequireOpen(file, where);
   int c = Peek(file, where);
   while (c >= 0 && platform::IsTokenSeparator(static_cast<unsigned char>(c))) {
@@ -146,18 +148,7 @@ std::int16_t ReadInteger(TextFile& file, const std::source_location& where) {
   return static_cast<std::int16_t>(value.value);
 }
 
-std::string ReadTextLine(TextFile& file, int maxLength, const std::source_location& where) {
-  RequireOpen(file, where);
-  std::string line;
-  for (int c = Peek(file, where); static_cast<int>(line.size()) < maxLength && c >= 0 && c != 13 && c != 26;
-       c = Peek(file, where)) {
-    line += static_cast<char>(c);
-    ++file.position;
-  }
-  return line;
-}
-
-void EndLine(TextFile& file, const std::source_location& where) {
+void EndLineByTheRules(TextFile& file, const std::source_location& where) {
   RequireOpen(file, where);
   for (int c = Peek(file, where); c >= 0 && c != 26; c = Peek(file, where)) {
     ++file.position;
@@ -168,10 +159,23 @@ void EndLine(TextFile& file, const std::source_location& where) {
   }
 }
 
-bool EndOfText(TextFile& file, const std::source_location& where) {
+bool EndOfTextByTheRules(TextFile& file, const std::source_location& where) {
   RequireOpen(file, where);
   const int c = Peek(file, where);
   return c < 0 || c == 26;
+}
+
+}  // namespace text_file_detail
+
+std::string ReadTextLine(TextFile& file, int maxLength, const std::source_location& where) {
+  RequireOpen(file, where);
+  std::string line;
+  for (int c = Peek(file, where); static_cast<int>(line.size()) < maxLength && c >= 0 && c != 13 && c != 26;
+       c = Peek(file, where)) {
+    line += static_cast<char>(c);
+    ++file.position;
+  }
+  return line;
 }
 
 void CloseText(TextFile& file, const std::source_location& where) {

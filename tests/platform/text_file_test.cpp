@@ -124,6 +124,44 @@ TEST(TextFile, AFileLargerThanAnyBufferIsReadToItsEnd) {
   EXPECT_EQ(sum, expected);
 }
 
+// Numbers and line ends are read from the buffer directly when they lie within it and by the
+// full rules when they reach its edge: every piece of a file gives the same reads wherever the
+// edge falls in it. The pieces are moved across the edge behind blanks, which the first read
+// passes over.
+TEST(TextFile, ReadsTheSameWhereverTheBufferEnds) {
+  struct Piece {
+    std::string bytes;
+    void (*body)();
+  };
+  const Piece pieces[] = {
+      {"123 45\r\n6 7\r\n", ReadRecords},
+      {"123456789 987654321\r\n", ReadRecords},         // the longest plain token
+      {"1234567890 2147483647\r\n", ReadRecords},       // too long for the quick way
+      {"2147483648 1\r\n", ReadRecords},                // a number that is not one
+      {"-7 +8 $1F -$1f\r\n9 9\r\n", ReadAllIntegers},
+      {"12abc 1\r\n", ReadRecords},
+      {std::string(31, '0') + "7x 5\r\n", ReadRecords},  // only the first 32 characters count
+      {"5 3 rest of the line\r\n7 2\r\n", ReadRecords},
+      {"5 3\r7 2\n\r\n8 1\r\n", ReadRecords},
+      {"5\r\n3 9\r\n", ReadRecords},
+      {"5 3\r\n\x1a" "7 2\r\n", ReadRecords},
+      {"5 \x1a 3\r\n", ReadRecords},
+      {"56\x1a" "78", ReadAllIntegers},
+      {"5 3\r\n\r\n\r\n", ReadRecords},
+      {"5 3\n7 2\n", ReadRecords},
+      {"\t1\x01" "2\x7f 3\x80\r\n", ReadAllIntegers},
+  };
+  for (const Piece& piece : pieces) {
+    const int exitCode = WithFile(piece.bytes, piece.body);
+    const std::vector<std::string> seen = gSeen;
+    for (std::size_t before = 0; before <= piece.bytes.size() + 1; ++before) {
+      const std::string bytes = std::string(kTextFileBufferSize - before, ' ') + piece.bytes;
+      EXPECT_EQ(WithFile(bytes, piece.body), exitCode) << testing::PrintToString(piece.bytes) << ", " << before;
+      EXPECT_EQ(gSeen, seen) << testing::PrintToString(piece.bytes) << ", " << before << " before the edge";
+    }
+  }
+}
+
 TEST(TextFile, OpenFailuresAreRunTimeErrors) {
   test::TempDir dir;
   test::WriteFile(dir / "Man.qor", "1 1\r\n");
