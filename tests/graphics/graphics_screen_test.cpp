@@ -82,3 +82,35 @@ TEST_F(GraphicsScreenTest, PlotPixelWritesInsideAndClipsOutside) {
 }
 
 }  // namespace
+
+// A row or column of pixels is what the same pixels written one by one with PlotPixel give.
+TEST_F(GraphicsScreenTest, RowsAndColumnsAreWhatPlotPixelWrites) {
+  struct Run {
+    std::uint16_t x, y;
+    std::uint32_t count;
+  };
+  const Run runs[] = {{0, 0, 1},     {5, 7, 0},     {0, 10, 320},  {0, 11, 400},   {317, 12, 5},  {319, 199, 3},
+                      {320, 5, 9},   {0, 200, 9},   {100, 198, 5}, {65000, 3, 500}, {159, 0, 200}, {3, 65535, 1}};
+  for (const bool column : {false, true}) {
+    for (const Run& r : runs) {
+      std::uint8_t expected[platform::kVgaBytes];
+      for (auto& b : platform::video.vga) b = 0;
+      for (std::uint32_t i = 0; i < r.count; ++i) {
+        if (column) {
+          PlotPixel(r.x, static_cast<std::uint16_t>(r.y + i), 9);
+        } else {
+          PlotPixel(static_cast<std::uint16_t>(r.x + i), r.y, 9);
+        }
+      }
+      std::memcpy(expected, platform::video.vga, sizeof expected);
+      for (auto& b : platform::video.vga) b = 0;
+      if (column) {
+        PlotPixelColumn(r.x, r.y, r.count, 9);
+      } else {
+        PlotPixelRow(r.x, r.y, r.count, 9);
+      }
+      EXPECT_EQ(std::memcmp(expected, platform::video.vga, sizeof expected), 0)
+          << (column ? "column " : "row ") << r.x << "," << r.y << " x" << r.count;
+    }
+  }
+}
