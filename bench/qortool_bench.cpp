@@ -1,6 +1,12 @@
-// Making the standard set: the seventeen pictures rendered on every core and run-length
-// encoded (goal: under 2 s on two cores; run under `taskset -c 0,1`).
+// Rendering the standard set's seventeen pictures: on one thread with each kind of lanes
+// against a plain scalar loop over the same samples (goal: at least 3x), and on two threads
+// against one (goal: at least 1.8x; run under `taskset -c 0,1`). The whole set rendered and
+// run-length encoded, as `qortool catalogue` does, for scale. Before measuring, every kind of
+// lanes and the plain loop are checked to give the same pictures.
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "catalogue.h"
 #include "escape_time.h"
@@ -9,29 +15,112 @@
 
 namespace {
 
-std::vector<qortool::PictureJob> StandardJobs() {
-  std::vector<qortool::PictureJob> jobs;
-  for (const auto& recipe : qortool::StandardRecipes(qortool::ReadRecipes(QORTOOL_DEFAULT_RECIPES), "recipes"))
-    jobs.push_back(recipe.job);
+using Pictures = std::vector<std::vector<std::int16_t>>;
+
+const std::vector<qortool::PictureJob>& StandardJobs() {
+  static const std::vector<qortool::PictureJob> jobs = [] {
+    std::vector<qortool::PictureJob> list;
+    for (const auto& recipe : qortool::StandardRecipes(qortool::ReadRecipes(QORTOOL_DEFAULT_RECIPES), "recipes"))
+      list.push_back(recipe.job);
+    return list;
+  }();
   return jobs;
 }
 
+// The peer: one point after the other, the loop as it is written down.
+int PlainEscapeCount(double zr, double zi, double cr, double ci, int limit) {
+  int count = 0;
+  for (; count < limit; ++count) {
+    const double zr2 = zr * zr, zi2 = zi * zi;
+    if (!(zr2 + zi2 <= 4.0)) break;
+    const double zri = zr * zi;
+    zr = zr2 - zi2 + cr;
+    zi = zri + zri + ci;
+  }
+  return count;
+}
+
+Pictures PlainRender(const std::vector<qortool::PictureJob>& jobs) {
+  Pictures pictures;
+  for (const qortool::PictureJob& job : jobs) {
+    const bool mandelbrot = job.kind == qortool::PictureJob::Kind::Mandelbrot;
+    const int width = qortool::kFullFrameWidth, height = mandelbrot ? qortool::kFullFrameHeight : qortool::kMirroredHeight;
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(width * height));
+    const double dx = (mandelbrot ? job.mandelbrot.width : job.julia.width) / 320.0;
+    const double dy = dx * qortool::kPixelAspect;
+    for (int i = 0; i < width * height; ++i) {
+      const int x = mandelbrot ? i % width : i / height;
+      const int y = mandelbrot ? i / width : 1 + i % height;
+      if (mandelbrot) {
+        if (x == 320) continue;
+        const double re = job.mandelbrot.centre.re + (x - 160) * dx, im = job.mandelbrot.centre.im + (100 - y) * dy;
+        const int count = PlainEscapeCount(0, 0, re, im, job.mandelbrot.iterations);
+        samples[i] = static_cast<std::int16_t>(count < job.mandelbrot.iterations ? count : qortool::kMandelbrotIterationLimit);
+      } else {
+        const double re = (x - 160) * dx, im = (100 - y) * dy;
+        const int count = PlainEscapeCount(re, im, job.julia.c.re, job.julia.c.im, job.julia.iterations);
+        const qortool::JuliaColours& c = job.julia.colours;
+        samples[i] = static_cast<std::int16_t>(count < job.julia.iterations ? ((c.first + c.step * count) % 256 + 256) % 256
+                                                                            : c.inside);
+      }
+    }
+    if (mandelbrot)
+      for (int y = 0; y < height; ++y) samples[y * width + 320] = samples[y * width + 319];
+    pictures.push_back(std::move(samples));
+  }
+  return pictures;
+}
+
+void CheckSamePictures() {
+  static bool checked = false;
+  if (checked) return;
+  checked = true;
+  const Pictures plain = PlainRender(StandardJobs());
+  for (const qortool::Lanes lanes : qortool::UsableLanes()) {
+    for (const unsigned threads : {1u, 2u}) {
+      if (qortool::RenderPictures(StandardJobs(), threads, lanes) != plain) {
+        std::fprintf(stderr, "qortool_bench: %s lanes on %u threads give other pictures than the plain loop\n",
+                     std::string(qortool::NameOf(lanes)).c_str(), threads);
+        std::exit(1);
+      }
+    }
+  }
+}
+
+void BM_RenderStandardSetPlainLoop(benchmark::State& state) {
+  CheckSamePictures();
+  for (auto _ : state) benchmark::DoNotOptimize(PlainRender(StandardJobs()));
+}
+BENCHMARK(BM_RenderStandardSetPlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Arguments: the kind of lanes (its place in UsableLanes), the threads.
+void BM_RenderStandardSet(benchmark::State& state) {
+  CheckSamePictures();
+  const std::vector<qortool::Lanes> usable = qortool::UsableLanes();
+  if (static_cast<std::size_t>(state.range(0)) >= usable.size()) {
+    state.SkipWithError("these lanes are not usable here");
+    return;
+  }
+  const qortool::Lanes lanes = usable[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(std::string(qortool::NameOf(lanes)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(qortool::RenderPictures(StandardJobs(), static_cast<unsigned>(state.range(1)), lanes));
+}
+BENCHMARK(BM_RenderStandardSet)
+    ->ArgNames({"lanes", "threads"})
+    ->ArgsProduct({{0, 1, 2}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// As `qortool catalogue` makes it: rendered on every usable core and encoded.
 void BM_StandardSet(benchmark::State& state) {
-  const auto jobs = StandardJobs();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const auto pictures = qortool::RenderPictures(jobs);
+    const auto pictures = qortool::RenderPictures(StandardJobs());
     for (const auto& samples : pictures) bytes += qortool::EncodeRuns(samples).size();
   }
   benchmark::DoNotOptimize(bytes);
 }
 BENCHMARK(BM_StandardSet)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// One thread: how much the four-lane inner loop does on its own.
-void BM_StandardSetOneThread(benchmark::State& state) {
-  const auto jobs = StandardJobs();
-  for (auto _ : state) benchmark::DoNotOptimize(qortool::RenderPictures(jobs, 1));
-}
-BENCHMARK(BM_StandardSetOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,12 @@
 // qortool as its users run it: pictures in the program's format, exports equal to the
 // program's own snapshots, and one clear line with exit 64 for every bad option or recipe.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -151,6 +157,50 @@ TEST(Qortool, CatalogueWritesTheStandardSet) {
     EXPECT_EQ(test::ReadFile(dir / "set" / name), test::ReadFile(std::filesystem::path(MORVETH_DATA_DIR) / name))
         << name;
   }
+}
+
+// Runs qortool in `dir` where no thread can be started: a user (nobody, when we are root) that
+// may have no more processes than it has. Returns the exit status, or -77 when the limit does
+// not hold here.
+int QortoolWithoutThreads(const std::vector<std::string>& arguments, const std::filesystem::path& dir) {
+  std::vector<std::string> words = {QORTOOL_BINARY};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const std::string errPath = (dir / "stderr").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+    const rlimit none{0, 0};
+    if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(126);
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr) == 0) _exit(77);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (err < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status) == 77 ? -77 : WEXITSTATUS(status);
+}
+
+// Threads are a help, not a need: where none can be started, the calling thread does all the
+// work and the picture is the same.
+TEST(Qortool, CarriesOnWhenNoThreadCanBeStarted) {
+  test::TempDir dir;
+  chmod(dir.path().c_str(), 0777);
+  const std::vector<std::string> job = {"julia", "--c=-0.8,0.156", "--width", "3.4", "--iterations", "300"};
+  auto normal = job, limited = job;
+  normal.insert(normal.end(), {"--threads", "4", "-o", "normal.qor"});
+  limited.insert(limited.end(), {"--threads", "4", "-o", "limited.qor"});
+  ASSERT_EQ(Qortool(normal, dir.path()).exitCode, 0);
+  const int status = QortoolWithoutThreads(limited, dir.path());
+  if (status == -77) GTEST_SKIP() << "threads can still be started under RLIMIT_NPROC here";
+  EXPECT_EQ(status, 0) << test::ReadFile(dir / "stderr");
+  EXPECT_EQ(test::ReadFile(dir / "stderr"), "");
+  EXPECT_TRUE(test::ReadFile(dir / "limited.qor") == test::ReadFile(dir / "normal.qor"));
 }
 
 struct ErrorCase {

@@ -1,10 +1,13 @@
-// Escape-time pictures in the program's two sample orders, computed four points at a time on
-// every core. Every sample depends on its own point only, so the result is the same whatever
-// the number of threads.
+// Escape-time pictures in the program's two sample orders, computed in the machine's vector
+// registers on every core. Every sample depends on its own point only, and every kind of lanes
+// does the same arithmetic, so the result is the same whatever the threads and the lanes.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "escape_kernel.h"
 
 namespace qortool {
 
@@ -58,8 +61,9 @@ struct PictureJob {
 // Column 320 is off the screen and repeats column 319, so it costs no run of its own.
 // Mirrored, column-major from row 1: palette indices; the screen centre is 0, where the set
 // is point-symmetric.
-// All jobs share one pool of threads; `threads` 0 means one per core.
-std::vector<std::vector<std::int16_t>> RenderPictures(const std::vector<PictureJob>& jobs,
-                                                      unsigned threads = 0);
+// All jobs share one pool of threads; `threads` 0 means one per usable core. `lanes` by default
+// the widest this machine has.
+std::vector<std::vector<std::int16_t>> RenderPictures(const std::vector<PictureJob>& jobs, unsigned threads = 0,
+                                                      std::optional<Lanes> lanes = std::nullopt);
 
 }  // namespace qortool

@@ -1,0 +1,126 @@
+// qortool's pictures against the escape-time loop written plainly, one point after the other:
+// the same samples for every kind of lanes this machine has and for any number of threads,
+// including points whose values overflow and constants beyond the set.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "escape_kernel.h"
+#include "escape_time.h"
+
+namespace {
+
+using qortool::PictureJob;
+
+int PlainCount(double zr, double zi, double cr, double ci, int limit) {
+  int count = 0;
+  for (; count < limit; ++count) {
+    const double zr2 = zr * zr, zi2 = zi * zi;
+    if (!(zr2 + zi2 <= 4.0)) break;
+    const double zri = zr * zi;
+    zr = zr2 - zi2 + cr;
+    zi = zri + zri + ci;
+  }
+  return count;
+}
+
+// The samples as the loaders read them, by the rules of escape_time.h.
+std::vector<std::int16_t> PlainPicture(const PictureJob& job) {
+  const bool mandelbrot = job.kind == PictureJob::Kind::Mandelbrot;
+  const int width = qortool::kFullFrameWidth, height = mandelbrot ? qortool::kFullFrameHeight : qortool::kMirroredHeight;
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(width * height));
+  const double dx = (mandelbrot ? job.mandelbrot.width : job.julia.width) / 320.0;
+  const double dy = dx * qortool::kPixelAspect;
+  for (int i = 0; i < width * height; ++i) {
+    const int x = mandelbrot ? i % width : i / height;
+    const int y = mandelbrot ? i / width : 1 + i % height;
+    int value;
+    if (mandelbrot) {
+      const int shown = x == 320 ? 319 : x;  // the column off the screen repeats its neighbour
+      const double re = job.mandelbrot.centre.re + (shown - 160) * dx, im = job.mandelbrot.centre.im + (100 - y) * dy;
+      const int count = PlainCount(0, 0, re, im, job.mandelbrot.iterations);
+      value = count < job.mandelbrot.iterations ? count : qortool::kMandelbrotIterationLimit;
+    } else {
+      const double re = (x - 160) * dx, im = (100 - y) * dy;
+      const int count = PlainCount(re, im, job.julia.c.re, job.julia.c.im, job.julia.iterations);
+      const qortool::JuliaColours& c = job.julia.colours;
+      value = count < job.julia.iterations ? ((c.first + c.step * count) % 256 + 256) % 256 : c.inside;
+    }
+    samples[i] = static_cast<std::int16_t>(value);
+  }
+  return samples;
+}
+
+PictureJob Mandelbrot(double re, double im, double width, int iterations) {
+  PictureJob job{PictureJob::Kind::Mandelbrot, {}, {}};
+  job.mandelbrot = {{re, im}, width, iterations};
+  return job;
+}
+
+PictureJob Julia(double re, double im, double width, int iterations, qortool::JuliaColours colours = {}) {
+  PictureJob job{PictureJob::Kind::Julia, {}, {}};
+  job.julia = {{re, im}, width, iterations, colours};
+  return job;
+}
+
+struct JobCase {
+  const char* name;
+  std::vector<PictureJob> jobs;
+};
+
+void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<JobCase> kJobs = {
+    {"WholeSet", {Mandelbrot(-0.65, 0, 3.3, 200)}},
+    {"DeepZoom", {Mandelbrot(0.001643721971153, -0.822467633298876, 0.0002, 200)}},
+    {"OneIteration", {Mandelbrot(-0.65, 0, 3.3, 1)}},
+    {"FarAwayEverythingEscapesAtOnce", {Mandelbrot(40, 40, 3, 200)}},
+    {"ValuesOverflowToInfinityAndNaN", {Mandelbrot(0, 0, 1e300, 200), Julia(0, 0, 1e306, 50), Julia(std::nan(""), 0, 3, 20)}},
+    {"Dendrite", {Julia(0, 1, 3.4, 300, {2, 7, 0})}},
+    {"LongAndNegativeColours", {Julia(-0.8, 0.156, 3.4, 1500, {-3, -5, 77})}},
+    // |z| may come back below 2 after an escape when |c| is large: the count stops at the first.
+    {"ConstantBeyondTheSet", {Julia(-4.41, 0, 9, 60), Julia(2.5, -1.5, 12, 40)}},
+    {"SeveralJobsShareTheThreads",
+     {Julia(-0.123, 0.745, 3, 300), Mandelbrot(-0.7463, 0.1102, 0.02, 200), Julia(-1, 0, 3.6, 30)}},
+};
+
+class Pictures : public testing::TestWithParam<JobCase> {};
+
+TEST_P(Pictures, SameAsThePlainLoopForEveryLanesAndThreads) {
+  const JobCase& c = GetParam();
+  std::vector<std::vector<std::int16_t>> plain;
+  for (const PictureJob& job : c.jobs) plain.push_back(PlainPicture(job));
+  for (const qortool::Lanes lanes : qortool::UsableLanes()) {
+    for (const unsigned threads : {1u, 2u, 5u}) {
+      const auto pictures = qortool::RenderPictures(c.jobs, threads, lanes);
+      ASSERT_EQ(pictures.size(), plain.size());
+      for (std::size_t j = 0; j < plain.size(); ++j) {
+        ASSERT_EQ(pictures[j].size(), plain[j].size());
+        std::size_t first = 0;
+        while (first < plain[j].size() && pictures[j][first] == plain[j][first]) ++first;
+        EXPECT_EQ(first, plain[j].size()) << qortool::NameOf(lanes) << " lanes, " << threads << " threads, job " << j
+                                          << ": sample " << first << " is " << pictures[j][first] << ", not "
+                                          << plain[j][first];
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, Pictures, testing::ValuesIn(kJobs),
+                         [](const testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
+
+TEST(Lanes, PlainCodeEverywhereAndVectorsOnX86) {
+  const std::vector<qortool::Lanes> usable = qortool::UsableLanes();
+  ASSERT_FALSE(usable.empty());
+  EXPECT_EQ(usable.front(), qortool::Lanes::Scalar);
+#if defined(__x86_64__)
+  EXPECT_NE(std::find(usable.begin(), usable.end(), qortool::Lanes::Sse2), usable.end());
+  EXPECT_EQ(std::find(usable.begin(), usable.end(), qortool::Lanes::Avx2) != usable.end(),
+            __builtin_cpu_supports("avx2") != 0);
+#endif
+}
+
+}  // namespace
