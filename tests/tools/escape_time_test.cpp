@@ -56,13 +56,18 @@ std::vector<std::int16_t> PlainPicture(const PictureJob& job) {
 
 PictureJob Mandelbrot(double re, double im, double width, int iterations) {
   PictureJob job{PictureJob::Kind::Mandelbrot, {}, {}};
-  job.mandelbrot = {{re, im}, width, iterations};
+  job.mandelbrot.centre = {re, im};
+  job.mandelbrot.width = width;
+  job.mandelbrot.iterations = iterations;
   return job;
 }
 
 PictureJob Julia(double re, double im, double width, int iterations, qortool::JuliaColours colours = {}) {
   PictureJob job{PictureJob::Kind::Julia, {}, {}};
-  job.julia = {{re, im}, width, iterations, colours};
+  job.julia.c = {re, im};
+  job.julia.width = width;
+  job.julia.iterations = iterations;
+  job.julia.colours = colours;
   return job;
 }
 
