@@ -92,7 +92,9 @@ BENCHMARK(BM_BifurcationSweepThroughTheBytes)->Unit(benchmark::kMillisecond);
 
 // The peer: the plain recursion, every outline drawn with DrawLine through PlotPixel.
 std::uint16_t plainColour;
-std::int16_t Mid(std::int16_t p, std::int16_t q) { return static_cast<std::int16_t>(static_cast<std::int16_t>(p + q) / 2); }
+std::int16_t Mid(std::int16_t p, std::int16_t q) {
+  return static_cast<std::int16_t>(static_cast<std::int16_t>(p + q) / 2);
+}
 void PlainSubdivide(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t x3,
                     std::int16_t y3, int level) {
   if (level == 0) {

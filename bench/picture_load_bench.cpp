@@ -23,10 +23,11 @@ struct Picture {
 };
 
 constexpr Picture kPictures[] = {
-    {"Man.qor", false},  {"Electric.qor", false}, {"Seahorse.qor", false}, {"Buds.qor", false},
+    {"Man.qor", false},      {"Electric.qor", false}, {"Seahorse.qor", false}, {"Buds.qor", false},
     {"Whirlpol.qor", false}, {"Seaspirl.qor", false}, {"Filigree.qor", false}, {"What.qor", false},
-    {"Jul0.qor", true},  {"Jul1.qor", true},  {"Jul2.qor", true},  {"Jul3.qor", true},  {"Jul4.qor", true},
-    {"Jul5.qor", true},  {"Jul6.qor", true},  {"Jul7.qor", true},  {"Jul8.qor", true},
+    {"Jul0.qor", true},      {"Jul1.qor", true},      {"Jul2.qor", true},      {"Jul3.qor", true},
+    {"Jul4.qor", true},      {"Jul5.qor", true},      {"Jul6.qor", true},      {"Jul7.qor", true},
+    {"Jul8.qor", true},
 };
 
 std::string PathOf(const Picture& p) { return std::string(MORVETH_DATA_DIR) + "/" + p.name; }

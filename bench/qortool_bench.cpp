@@ -44,7 +44,8 @@ Pictures PlainRender(const std::vector<qortool::PictureJob>& jobs) {
   Pictures pictures;
   for (const qortool::PictureJob& job : jobs) {
     const bool mandelbrot = job.kind == qortool::PictureJob::Kind::Mandelbrot;
-    const int width = qortool::kFullFrameWidth, height = mandelbrot ? qortool::kFullFrameHeight : qortool::kMirroredHeight;
+    const int width = qortool::kFullFrameWidth,
+              height = mandelbrot ? qortool::kFullFrameHeight : qortool::kMirroredHeight;
     std::vector<std::int16_t> samples(static_cast<std::size_t>(width * height));
     const double dx = (mandelbrot ? job.mandelbrot.width : job.julia.width) / 320.0;
     const double dy = dx * qortool::kPixelAspect;
@@ -55,13 +56,14 @@ Pictures PlainRender(const std::vector<qortool::PictureJob>& jobs) {
         if (x == 320) continue;
         const double re = job.mandelbrot.centre.re + (x - 160) * dx, im = job.mandelbrot.centre.im + (100 - y) * dy;
         const int count = PlainEscapeCount(0, 0, re, im, job.mandelbrot.iterations);
-        samples[i] = static_cast<std::int16_t>(count < job.mandelbrot.iterations ? count : qortool::kMandelbrotIterationLimit);
+        samples[i] =
+            static_cast<std::int16_t>(count < job.mandelbrot.iterations ? count : qortool::kMandelbrotIterationLimit);
       } else {
         const double re = (x - 160) * dx, im = (100 - y) * dy;
         const int count = PlainEscapeCount(re, im, job.julia.c.re, job.julia.c.im, job.julia.iterations);
         const qortool::JuliaColours& c = job.julia.colours;
-        samples[i] = static_cast<std::int16_t>(count < job.julia.iterations ? ((c.first + c.step * count) % 256 + 256) % 256
-                                                                            : c.inside);
+        samples[i] = static_cast<std::int16_t>(
+            count < job.julia.iterations ? ((c.first + c.step * count) % 256 + 256) % 256 : c.inside);
       }
     }
     if (mandelbrot)

@@ -33,5 +33,6 @@ inline void PlotPixelRow(std::uint16_t x, std::uint16_t y, std::uint32_t count, 
 inline void PlotPixelColumn(std::uint16_t x, std::uint16_t y, std::uint32_t count, std::uint8_t colour) {
   if (y > 199 || x > 319) return;
   const std::uint32_t end = y + count < 200u ? y + count : 200u;
-  for (std::uint32_t row = y; row < end; ++row) platform::PokeByte(platform::video.vga[RowOffsetTable[row] + x], colour);
+  for (std::uint32_t row = y; row < end; ++row)
+    platform::PokeByte(platform::video.vga[RowOffsetTable[row] + x], colour);
 }

@@ -61,7 +61,8 @@ constexpr Stamp Outline(State s) {
   }
   for (int i = 0; i < 3; ++i) {
     const int j = (i + 1) % 3;
-    TraceLine(x[i], y[i], x[j], y[j], [&stamp](std::int16_t px, std::int16_t py) { stamp[Slot(px, -py)] = kEntryColour; });
+    TraceLine(x[i], y[i], x[j], y[j],
+              [&stamp](std::int16_t px, std::int16_t py) { stamp[Slot(px, -py)] = kEntryColour; });
   }
   return stamp;
 }
@@ -175,10 +176,18 @@ constexpr Stamp StampAt(State s, int level) {
   for (int slot = 0; slot < 4; ++slot) {
     const Rule& rule = kTables.rules[s][slot];
     switch (rule.kind) {
-      case Rule::Untouched: stamp[slot] = kUntouched; break;
-      case Rule::Entry: stamp[slot] = kEntryColour; break;
-      case Rule::Fixed: stamp[slot] = rule.value; break;
-      case Rule::Below: stamp[slot] = static_cast<std::int16_t>(level - rule.value); break;
+      case Rule::Untouched:
+        stamp[slot] = kUntouched;
+        break;
+      case Rule::Entry:
+        stamp[slot] = kEntryColour;
+        break;
+      case Rule::Fixed:
+        stamp[slot] = rule.value;
+        break;
+      case Rule::Below:
+        stamp[slot] = static_cast<std::int16_t>(level - rule.value);
+        break;
     }
   }
   return stamp;

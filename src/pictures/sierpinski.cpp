@@ -91,7 +91,8 @@ class BackwardPainter {
     const Bounds b = BoundsOf(t);
     const bool tame = Tame(b);
     if (tame) {
-      if (centreX_ + b.highX < 0 || centreX_ + b.lowX > 319 || centreY_ - b.lowY < 0 || centreY_ - b.highY > 199) return;
+      if (centreX_ + b.highX < 0 || centreX_ + b.lowX > 319 || centreY_ - b.lowY < 0 || centreY_ - b.highY > 199)
+        return;
       if (b.highX - b.lowX <= 1 && b.highY - b.lowY <= 1) {
         PaintBox(t, b, level, entry);
         return;
@@ -138,7 +139,8 @@ class BackwardPainter {
                         std::uint64_t{static_cast<std::uint16_t>(c.x2)} << 32 |
                         std::uint64_t{static_cast<std::uint16_t>(c.y2)} << 48;
       h ^= (static_cast<std::uint16_t>(c.x3) | std::uint64_t{static_cast<std::uint16_t>(c.y3)} << 16 |
-            std::uint64_t{static_cast<std::uint16_t>(k.level)} << 32) * 0x9E3779B97F4A7C15u;
+            std::uint64_t{static_cast<std::uint16_t>(k.level)} << 32) *
+           0x9E3779B97F4A7C15u;
       return static_cast<std::size_t>((h ^ (h >> 29)) * 0xBF58476D1CE4E5B9u);
     }
   };

@@ -89,8 +89,8 @@ TEST_F(GraphicsScreenTest, RowsAndColumnsAreWhatPlotPixelWrites) {
     std::uint16_t x, y;
     std::uint32_t count;
   };
-  const Run runs[] = {{0, 0, 1},     {5, 7, 0},     {0, 10, 320},  {0, 11, 400},   {317, 12, 5},  {319, 199, 3},
-                      {320, 5, 9},   {0, 200, 9},   {100, 198, 5}, {65000, 3, 500}, {159, 0, 200}, {3, 65535, 1}};
+  const Run runs[] = {{0, 0, 1},   {5, 7, 0},   {0, 10, 320},  {0, 11, 400},    {317, 12, 5},  {319, 199, 3},
+                      {320, 5, 9}, {0, 200, 9}, {100, 198, 5}, {65000, 3, 500}, {159, 0, 200}, {3, 65535, 1}};
   for (const bool column : {false, true}) {
     for (const Run& r : runs) {
       std::uint8_t expected[platform::kVgaBytes];

@@ -82,7 +82,7 @@ MODEL_INLINE void ModelLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, s
 }
 
 MODEL_INLINE void ModelOutline(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t x3,
-                                     std::int16_t y3) {
+                               std::int16_t y3) {
   const auto colour = static_cast<std::uint8_t>(model.colour);
   const std::int16_t ax = Wrap16(model.centreX + x1), ay = Wrap16(model.centreY - y1);
   const std::int16_t bx = Wrap16(model.centreX + x2), by = Wrap16(model.centreY - y2);
@@ -153,7 +153,8 @@ Outcome Drawn(const Job& j, const std::vector<std::uint8_t>& before) {
 
 // The first differing pixel, for the failure message.
 std::string Difference(const Outcome& got, const Outcome& want) {
-  if (got.colour != want.colour) return "TriangleColour " + std::to_string(got.colour) + ", not " + std::to_string(want.colour);
+  if (got.colour != want.colour)
+    return "TriangleColour " + std::to_string(got.colour) + ", not " + std::to_string(want.colour);
   for (int i = 0; i < platform::kVgaBytes; ++i) {
     if (got.screen[i] != want.screen[i]) {
       return "pixel (" + std::to_string(i % 320) + ", " + std::to_string(i / 320) + ") is " +
@@ -269,11 +270,18 @@ void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
 
 int Uniform(std::mt19937& random, int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
 
-std::int16_t Random16(std::mt19937& random, int low, int high) { return static_cast<std::int16_t>(Uniform(random, low, high)); }
+std::int16_t Random16(std::mt19937& random, int low, int high) {
+  return static_cast<std::int16_t>(Uniform(random, low, high));
+}
 
 Job Corners(std::mt19937& random, int level, int low, int high) {
-  return {Random16(random, low, high), Random16(random, low, high), Random16(random, low, high),
-          Random16(random, low, high), Random16(random, low, high), Random16(random, low, high), level};
+  return {Random16(random, low, high),
+          Random16(random, low, high),
+          Random16(random, low, high),
+          Random16(random, low, high),
+          Random16(random, low, high),
+          Random16(random, low, high),
+          level};
 }
 
 // Corners within `size` of a random point in [low, high].

@@ -30,7 +30,8 @@ int PlainCount(double zr, double zi, double cr, double ci, int limit) {
 // The samples as the loaders read them, by the rules of escape_time.h.
 std::vector<std::int16_t> PlainPicture(const PictureJob& job) {
   const bool mandelbrot = job.kind == PictureJob::Kind::Mandelbrot;
-  const int width = qortool::kFullFrameWidth, height = mandelbrot ? qortool::kFullFrameHeight : qortool::kMirroredHeight;
+  const int width = qortool::kFullFrameWidth,
+            height = mandelbrot ? qortool::kFullFrameHeight : qortool::kMirroredHeight;
   std::vector<std::int16_t> samples(static_cast<std::size_t>(width * height));
   const double dx = (mandelbrot ? job.mandelbrot.width : job.julia.width) / 320.0;
   const double dy = dx * qortool::kPixelAspect;
@@ -83,7 +84,8 @@ const std::vector<JobCase> kJobs = {
     {"DeepZoom", {Mandelbrot(0.001643721971153, -0.822467633298876, 0.0002, 200)}},
     {"OneIteration", {Mandelbrot(-0.65, 0, 3.3, 1)}},
     {"FarAwayEverythingEscapesAtOnce", {Mandelbrot(40, 40, 3, 200)}},
-    {"ValuesOverflowToInfinityAndNaN", {Mandelbrot(0, 0, 1e300, 200), Julia(0, 0, 1e306, 50), Julia(std::nan(""), 0, 3, 20)}},
+    {"ValuesOverflowToInfinityAndNaN",
+     {Mandelbrot(0, 0, 1e300, 200), Julia(0, 0, 1e306, 50), Julia(std::nan(""), 0, 3, 20)}},
     {"Dendrite", {Julia(0, 1, 3.4, 300, {2, 7, 0})}},
     {"LongAndNegativeColours", {Julia(-0.8, 0.156, 3.4, 1500, {-3, -5, 77})}},
     // |z| may come back below 2 after an escape when |c| is large: the count stops at the first.
@@ -106,9 +108,9 @@ TEST_P(Pictures, SameAsThePlainLoopForEveryLanesAndThreads) {
         ASSERT_EQ(pictures[j].size(), plain[j].size());
         std::size_t first = 0;
         while (first < plain[j].size() && pictures[j][first] == plain[j][first]) ++first;
-        EXPECT_EQ(first, plain[j].size()) << qortool::NameOf(lanes) << " lanes, " << threads << " threads, job " << j
-                                          << ": sample " << first << " is " << pictures[j][first] << ", not "
-                                          << plain[j][first];
+        EXPECT_EQ(first, plain[j].size())
+            << qortool::NameOf(lanes) << " lanes, " << threads << " threads, job " << j << ": sample " << first
+            << " is " << pictures[j][first] << ", not " << plain[j][first];
       }
     }
   }

@@ -50,9 +50,12 @@ struct Sse2Ops {
 
 std::string_view NameOf(Lanes lanes) {
   switch (lanes) {
-    case Lanes::Scalar: return "scalar";
-    case Lanes::Sse2: return "sse2";
-    case Lanes::Avx2: return "avx2";
+    case Lanes::Scalar:
+      return "scalar";
+    case Lanes::Sse2:
+      return "sse2";
+    case Lanes::Avx2:
+      return "avx2";
   }
   return "?";
 }

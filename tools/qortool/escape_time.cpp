@@ -43,7 +43,8 @@ class PictureFeed final : public EscapeFeed {
       const int y = mandelbrot ? i / kFullFrameWidth : 1 + i % kMirroredHeight;
       const double re = centre.re + (x - 160) * dx;
       const double im = centre.im + (100 - y) * dy;
-      points_[i - chunk.begin] = mandelbrot ? EscapePoint{0, 0, re, im} : EscapePoint{re, im, job.julia.c.re, job.julia.c.im};
+      points_[i - chunk.begin] =
+          mandelbrot ? EscapePoint{0, 0, re, im} : EscapePoint{re, im, job.julia.c.re, job.julia.c.im};
     }
     batch.points = points_;
     batch.counts = pictures_[chunk.job].data() + chunk.begin;
@@ -70,7 +71,8 @@ void CountsToValues(const PictureJob& job, std::vector<std::int16_t>& samples) {
       value = count < job.mandelbrot.iterations ? count : kMandelbrotIterationLimit;
     } else {
       const JuliaColours& colours = job.julia.colours;
-      value = count < job.julia.iterations ? ((colours.first + colours.step * count) % 256 + 256) % 256 : colours.inside;
+      value =
+          count < job.julia.iterations ? ((colours.first + colours.step * count) % 256 + 256) % 256 : colours.inside;
     }
     sample = static_cast<std::int16_t>(value);
   }
