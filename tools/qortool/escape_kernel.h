@@ -18,9 +18,10 @@ struct EscapePoint {
 // Points with one limit, and where their counts go.
 struct EscapeBatch {
   const EscapePoint* points = nullptr;
-  std::int16_t* counts = nullptr;  // the count of points[i] goes to counts[i]
+  std::int16_t* out = nullptr;           // points[i] with count n leaves values[n] in out[i]
+  const std::int16_t* values = nullptr;  // limit + 1 of them
   int size = 0;
-  int limit = 0;  // at most 32767
+  int limit = 0;
 };
 
 // Hands out batches of points, each valid until the next call. Each thread runs its own kernel

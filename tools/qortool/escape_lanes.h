@@ -30,6 +30,7 @@ void Run(EscapeFeed& feed) {
   alignas(64) double zr[kLanes], zi[kLanes], cr[kLanes], ci[kLanes];
   int count[kLanes], limit[kLanes];
   std::int16_t* out[kLanes];
+  const std::int16_t* values[kLanes];
   int working = 0;
 
   EscapeBatch batch;
@@ -53,7 +54,8 @@ void Run(EscapeFeed& feed) {
     cr[lane] = p.cr;
     ci[lane] = p.ci;
     limit[lane] = batch.limit;
-    out[lane] = batch.counts + taken;
+    out[lane] = batch.out + taken;
+    values[lane] = batch.values;
     ++taken;
     ++working;
   };
@@ -125,7 +127,7 @@ void Run(EscapeFeed& feed) {
     }
     for (unsigned lanes = done; lanes != 0; lanes &= lanes - 1) {
       const int lane = __builtin_ctz(lanes);
-      *out[lane] = static_cast<std::int16_t>(count[lane]);
+      *out[lane] = values[lane][count[lane]];
       --working;
       take(lane);
     }

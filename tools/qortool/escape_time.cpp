@@ -21,12 +21,13 @@ struct Chunk {
 };
 
 // The samples of all jobs for one thread, a chunk at a time from a counter all threads share.
-// Their escape counts go straight into the pictures.
+// What their escape counts show goes straight into the pictures.
 class PictureFeed final : public EscapeFeed {
  public:
-  PictureFeed(const std::vector<PictureJob>& jobs, const std::vector<Chunk>& chunks, std::atomic<std::size_t>& next,
+  PictureFeed(const std::vector<PictureJob>& jobs, const std::vector<std::vector<std::int16_t>>& values,
+              const std::vector<Chunk>& chunks, std::atomic<std::size_t>& next,
               std::vector<std::vector<std::int16_t>>& pictures)
-      : jobs_(jobs), chunks_(chunks), next_(next), pictures_(pictures) {}
+      : jobs_(jobs), values_(values), chunks_(chunks), next_(next), pictures_(pictures) {}
 
   bool Next(EscapeBatch& batch) override {
     const std::size_t c = next_.fetch_add(1, std::memory_order_relaxed);
@@ -47,7 +48,8 @@ class PictureFeed final : public EscapeFeed {
           mandelbrot ? EscapePoint{0, 0, re, im} : EscapePoint{re, im, job.julia.c.re, job.julia.c.im};
     }
     batch.points = points_;
-    batch.counts = pictures_[chunk.job].data() + chunk.begin;
+    batch.out = pictures_[chunk.job].data() + chunk.begin;
+    batch.values = values_[chunk.job].data();
     batch.size = chunk.end - chunk.begin;
     batch.limit = mandelbrot ? job.mandelbrot.iterations : job.julia.iterations;
     return true;
@@ -55,17 +57,19 @@ class PictureFeed final : public EscapeFeed {
 
  private:
   const std::vector<PictureJob>& jobs_;
+  const std::vector<std::vector<std::int16_t>>& values_;
   const std::vector<Chunk>& chunks_;
   std::atomic<std::size_t>& next_;
   std::vector<std::vector<std::int16_t>>& pictures_;
   EscapePoint points_[kChunk];
 };
 
-// From escape counts to what the loaders read: the count or 200 (full frame), a palette index
-// (mirrored).
-void CountsToValues(const PictureJob& job, std::vector<std::int16_t>& samples) {
-  for (std::int16_t& sample : samples) {
-    const int count = sample;
+// What the loaders read for each escape count 0..limit: the count or 200 (full frame), a
+// palette index (mirrored).
+std::vector<std::int16_t> ValuesOfCounts(const PictureJob& job) {
+  const int limit = job.kind == PictureJob::Kind::Mandelbrot ? job.mandelbrot.iterations : job.julia.iterations;
+  std::vector<std::int16_t> values(static_cast<std::size_t>(std::max(limit, 0)) + 1);
+  for (int count = 0; count < static_cast<int>(values.size()); ++count) {
     int value;
     if (job.kind == PictureJob::Kind::Mandelbrot) {
       value = count < job.mandelbrot.iterations ? count : kMandelbrotIterationLimit;
@@ -74,8 +78,9 @@ void CountsToValues(const PictureJob& job, std::vector<std::int16_t>& samples) {
       value =
           count < job.julia.iterations ? ((colours.first + colours.step * count) % 256 + 256) % 256 : colours.inside;
     }
-    sample = static_cast<std::int16_t>(value);
+    values[count] = static_cast<std::int16_t>(value);
   }
+  return values;
 }
 
 }  // namespace
@@ -83,9 +88,10 @@ void CountsToValues(const PictureJob& job, std::vector<std::int16_t>& samples) {
 std::vector<std::vector<std::int16_t>> RenderPictures(const std::vector<PictureJob>& jobs, unsigned threads,
                                                       std::optional<Lanes> lanes) {
   const Lanes kind = lanes.value_or(UsableLanes().back());
-  std::vector<std::vector<std::int16_t>> pictures(jobs.size());
+  std::vector<std::vector<std::int16_t>> pictures(jobs.size()), values;
   std::vector<Chunk> chunks;
   for (std::size_t j = 0; j < jobs.size(); ++j) {
+    values.push_back(ValuesOfCounts(jobs[j]));
     const int samples = SamplesOf(jobs[j]);
     pictures[j].assign(samples, 0);
     for (int begin = 0; begin < samples; begin += kChunk)
@@ -96,13 +102,12 @@ std::vector<std::vector<std::int16_t>> RenderPictures(const std::vector<PictureJ
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(chunks.size(), 1)));
   std::atomic<std::size_t> next{0};
   RunOnCores(threads, [&] {
-    PictureFeed feed(jobs, chunks, next, pictures);
+    PictureFeed feed(jobs, values, chunks, next, pictures);
     RunEscapeKernel(feed, kind);
   });
 
   // The 321st sample of a full-frame row is never seen: repeat its neighbour.
   for (std::size_t j = 0; j < jobs.size(); ++j) {
-    CountsToValues(jobs[j], pictures[j]);
     if (jobs[j].kind == PictureJob::Kind::Mandelbrot)
       for (int y = 0; y < kFullFrameHeight; ++y)
         pictures[j][y * kFullFrameWidth + 320] = pictures[j][y * kFullFrameWidth + 319];
