@@ -3,23 +3,21 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "platform/backend.h"
 #include "platform/command_line.h"
 #include "platform/data_folder.h"
 #include "platform/exit_codes.h"
+#include "platform/file_input.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/headless/interrupt_watch.h"
 #include "platform/headless/key_script.h"
-#include "platform/interrupt.h"
+#include "platform/one_line.h"
 #include "platform/platform.h"
+#include "platform/process_signals.h"
 #include "shell/program.h"
 #ifdef MORVETH_HAS_WINDOW
 #include "platform/window/window.h"
@@ -27,21 +25,16 @@
 
 namespace {
 
+// One line, whatever the names in it hold.
 int Usage(const std::string& message) {
-  std::fprintf(stderr, "morveth: %s\n", message.c_str());
+  std::fprintf(stderr, "morveth: %s\n", platform::ShowControlCharacters(message).c_str());
   return platform::kExitUsage;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& contents) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ReportWriteFailuresInsteadOfSignals();
   CLI::App app{"MORVETH: Mandelbrot and Julia pictures, palettes and colour cycling, a Sierpinski "
                "triangle and a bifurcation diagram, on an 80x25 text screen and a 320x200 VGA screen."};
   app.set_version_flag("--version", "morveth 2.00");
@@ -55,8 +48,7 @@ int main(int argc, char** argv) {
   keysOption->excludes(keysFileOption);
   auto* snapshotsOption =
       app.add_option("--snapshots", snapshots, "Folder for snapshot files (headless; default: the current folder)");
-  app.add_option("--dir", directory, "Change to DIR before anything is read (where the pictures are)")
-      ->check(CLI::ExistingDirectory);
+  app.add_option("--dir", directory, "Change to DIR before anything is read (where the pictures are)");
   auto* scaleOption = app.add_option("--scale", scale, "Starting window size as a multiple of 320x240")
       ->check(CLI::Range(1, 16));
   auto* noAspectOption = app.add_flag("--no-aspect", noAspect, "Show square pixels instead of the 4:3 screen");
@@ -74,33 +66,48 @@ int main(int argc, char** argv) {
       }
     }
   } catch (const CLI::ParseError& e) {
-    return platform::CommandLineExit(app, e, "morveth", "see --help");
+    return platform::CommandLineExit(app, e, "morveth", "see --help", platform::kExitCannotWrite);
   }
 
-  if (!keysFile.empty() && !ReadWholeFile(keysFile, keys)) {
-    return Usage("cannot read the key script " + keysFile + ": " + std::strerror(errno));
+  if (!keysFile.empty()) {
+    try {
+      keys = platform::ReadWholeFile(keysFile, platform::headless::kLongestKeyScript);
+    } catch (const platform::FileInputError& e) {
+      return Usage("cannot read the key script " + keysFile + ": " + e.what());
+    }
+  } else if (keys.size() > platform::headless::kLongestKeyScript) {
+    return Usage("the key script is longer than 32 MiB, the most a run takes");
   }
+  // Everything that can be a mistake on the command line is looked at before anything is made.
   std::filesystem::path snapshotDirectory;
-  std::vector<platform::headless::ScriptItem> script;
+  platform::headless::KeyScript script;
   if (headless) {
     platform::headless::KeyScriptError error;
-    bool ok = false;
-    script = platform::headless::ParseKeyScript(keys, error, ok);
-    if (!ok) return Usage(error.message);
+    auto parsed = platform::headless::KeyScript::Parse(keys, error);
+    if (!parsed) return Usage(error.message);
+    script = std::move(*parsed);
+    std::string().swap(keys);
     std::error_code failure;
     snapshotDirectory = std::filesystem::absolute(snapshots, failure);
-    if (!failure) std::filesystem::create_directories(snapshotDirectory, failure);
     if (failure) return Usage("cannot use the snapshot folder " + snapshots + ": " + failure.message());
   }
   const std::string folderProblem = platform::EnterDataFolder(platform::ChooseDataFolder(directory, argv[0]));
   if (!folderProblem.empty()) return Usage(folderProblem);
+  if (headless) {
+    std::error_code failure;
+    std::filesystem::create_directories(snapshotDirectory, failure);
+    if (failure) return Usage("cannot use the snapshot folder " + snapshots + ": " + failure.message());
+  }
 
   platform::ResetVideoHardware();
   if (headless) {
-    platform::ArmInterruptAsBreak();
     auto backend = platform::headless::MakeHeadlessBackend(std::move(script), snapshotDirectory);
     platform::InstallBackend(backend.get());
-    const int code = platform::RunProgram(StartProgram);
+    int code = 0;
+    {
+      const platform::headless::InterruptWatch watch(*backend);
+      code = platform::RunProgram(StartProgram);
+    }
     platform::InstallBackend(nullptr);
     return code;
   }

@@ -5,13 +5,18 @@
 
 namespace {
 
+constexpr int kCycleStepMs = 100;
+
 // One step before the first test, so a key already waiting still turns the palette once. The
-// key that stops the cycle is left waiting: it is the menu's next command.
+// key that stops the cycle is left waiting: it is the menu's next command. After 256 steps the
+// palette is back where it was, so a turn in which no key can come may be passed over.
 void CyclePalette(void (*rotate)(PaletteColours&)) {
-  do {
+  for (;;) {
     rotate(PaletteTable);
-    Pause(100);
-  } while (!KeyWaiting());
+    Pause(kCycleStepMs);
+    if (KeyWaiting()) return;
+    PassWholeTurns(kCycleStepMs * static_cast<int>(PaletteTable.size()));
+  }
 }
 
 void LoadPreset(void (*preset)(PaletteColours&)) {

@@ -26,6 +26,8 @@ class Backend {
   // The clock.
   virtual void Sleep(unsigned milliseconds) = 0;
   virtual std::uint64_t Milliseconds() = 0;
+  // See platform.h; a real clock never leaps.
+  virtual std::uint64_t LeapWholeTurns(std::uint64_t /*turnMilliseconds*/) { return 0; }
   virtual void Bell() {}
   // The run-time error stop's message, one line without its line end, for whoever runs the
   // program; it is on the screen already. By default on standard error.

@@ -75,6 +75,10 @@ void Pause(int milliseconds) {
   if (milliseconds > 0) platform::Sleep(static_cast<unsigned>(milliseconds));
 }
 
+void PassWholeTurns(int turnMilliseconds) {
+  if (turnMilliseconds > 0) platform::LeapWholeTurns(static_cast<std::uint64_t>(turnMilliseconds));
+}
+
 void WaitForKey() {
   while (GetKey() == 0) {
   }

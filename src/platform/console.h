@@ -31,6 +31,9 @@ bool KeyWaiting();
 constexpr int FoldToUpperCase(int code) { return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code; }
 // The program's pause: nothing for 0 or less.
 void Pause(int milliseconds);
+// For a loop of pauses that is back where it was after every `turnMilliseconds`: passes over
+// the whole turns in which nothing can happen, where time is virtual (platform::LeapWholeTurns).
+void PassWholeTurns(int turnMilliseconds);
 
 // A line typed by the user, edited as DOS does, read as an integer token. Lines without a
 // token are passed over. The value is the low 16 bits of the token; a token that is no number

@@ -8,7 +8,8 @@ enum ExitCode : int {
   kExitUsage = 64,           // a mistake on the command line or in a key script: one line on stderr
   kExitNoDisplay = 69,       // no window can be opened
   kExitWindowFailed = 70,    // the window broke down while the program ran
-  kExitSnapshotFailed = 74,  // headless: a snapshot could not be written
+  kExitCannotWrite = 74,     // a file could not be written: a snapshot, or --help on standard output
+  kExitSnapshotFailed = kExitCannotWrite,
   kExitScriptDone = 254,     // headless: the key script ran out
   kExitBreak = 255,          // Ctrl-Break, or the window closed
 };
@@ -19,6 +20,7 @@ enum RunTimeErrorNumber : int {
   kPathNotFound = 3,
   kTooManyOpenFiles = 4,
   kFileAccessDenied = 5,
+  kFileNotOpen = 103,  // a file used that is not open: the program never does
   kInvalidNumericFormat = 106,
   kDiskReadError = 162,
   kStackOverflow = 202,

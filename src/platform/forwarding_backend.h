@@ -21,6 +21,7 @@ class ForwardingBackend : public Backend {
   bool BreakPending() override { return inner_->BreakPending(); }
   void Sleep(unsigned milliseconds) override { inner_->Sleep(milliseconds); }
   std::uint64_t Milliseconds() override { return inner_->Milliseconds(); }
+  std::uint64_t LeapWholeTurns(std::uint64_t turn) override { return inner_->LeapWholeTurns(turn); }
   void Bell() override { inner_->Bell(); }
   void ReportRunTimeError(std::string_view message) override { inner_->ReportRunTimeError(message); }
   void ProgramEnding(int exitCode, EndReason reason) override { inner_->ProgramEnding(exitCode, reason); }

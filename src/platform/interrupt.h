@@ -1,9 +1,11 @@
-// SIGINT from a terminal stands for Ctrl-Break.
+// SIGINT from a terminal stands for Ctrl-Break. Each program watches for it on a thread of its
+// own (headless/headless_backend.h, window/signals.h) and notes it here for the backend to see.
 #pragma once
 
 namespace platform {
 
-void ArmInterruptAsBreak();
+// Notes a SIGINT; returns whether one had been noted before.
+bool NoteInterrupt();
 // True once SIGINT has arrived.
 bool InterruptRequested();
 

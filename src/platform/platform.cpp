@@ -80,6 +80,7 @@ void EmptyKeyBuffer() { installed->EmptyKeyBuffer(); }
 bool BreakPending() { return installed->BreakPending(); }
 void Sleep(unsigned milliseconds) { installed->Sleep(milliseconds); }
 std::uint64_t Milliseconds() { return installed->Milliseconds(); }
+std::uint64_t LeapWholeTurns(std::uint64_t turnMilliseconds) { return installed->LeapWholeTurns(turnMilliseconds); }
 void Bell() { installed->Bell(); }
 
 void EndProgram(int exitCode, EndReason reason) {

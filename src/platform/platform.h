@@ -84,6 +84,10 @@ bool BreakPending();
 // The clock: milliseconds since the start of the run.
 void Sleep(unsigned milliseconds);
 std::uint64_t Milliseconds();
+// For a loop of pauses that comes back to where it was after every `turnMilliseconds`: a clock
+// that can leap (the headless one) moves on by as many whole turns as pass before anything
+// could happen (a key typed, the end of the run) and returns how many; a real clock returns 0.
+std::uint64_t LeapWholeTurns(std::uint64_t turnMilliseconds);
 
 void Bell();
 

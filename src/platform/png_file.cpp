@@ -1,10 +1,8 @@
 #include "platform/png_file.h"
 
 #include <png.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,17 +11,42 @@ namespace platform {
 
 namespace {
 
+struct Encoding {
+  std::string bytes;
+  std::string error;  // libpng's message, when it gave up
+};
+
+void Append(png_structp png, png_bytep data, png_size_t length) {
+  auto* encoding = static_cast<Encoding*>(png_get_io_ptr(png));
+  bool full = false;
+  try {
+    encoding->bytes.append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    full = true;  // no exception may pass through libpng: it is told outside the handler
+  }
+  if (full) png_error(png, "out of memory");
+}
+
+void Flush(png_structp) {}
+
+[[noreturn]] void OnError(png_structp png, png_const_charp message) {
+  static_cast<Encoding*>(png_get_error_ptr(png))->error = message ? message : "unknown error";
+  png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}  // nothing that concerns a picture we make
+
 // libpng reports errors by longjmp, so nothing here changes a local variable after setjmp
 // (the row buffer is sized before it; only its bytes change).
-bool EncodePng(FILE* out, const ScreenImage& image) {
+bool Encode(Encoding& encoding, const ScreenImage& image) {
   std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 3);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, OnError, OnWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, out);
+  png_set_write_fn(png, &encoding, Append, Flush);
   png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // Pixels per unit across and down: their ratio is the shape of a pixel.
@@ -46,20 +69,17 @@ bool EncodePng(FILE* out, const ScreenImage& image) {
 
 }  // namespace
 
-void WritePng(const std::filesystem::path& path, const ScreenImage& image) {
-  // Written under another name first, so a reader never sees half a picture.
-  const std::filesystem::path partial = path.string() + ".part" + std::to_string(::getpid());
-  FILE* out = std::fopen(partial.c_str(), "wb");
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-  const bool written = EncodePng(out, image);
-  const bool closed = std::fclose(out) == 0;
-  std::error_code failure;
-  if (!written || !closed) {
-    std::filesystem::remove(partial, failure);
-    throw std::runtime_error("cannot write " + path.string());
+std::string EncodePng(const ScreenImage& image) {
+  Encoding encoding;
+  if (!Encode(encoding, image)) {
+    throw std::runtime_error("cannot make a PNG picture: " +
+                             (encoding.error.empty() ? std::string("out of memory") : encoding.error));
   }
-  std::filesystem::rename(partial, path, failure);
-  if (failure) throw std::runtime_error("cannot write " + path.string() + ": " + failure.message());
+  return std::move(encoding.bytes);
+}
+
+void WritePng(const std::filesystem::path& path, const ScreenImage& image, AtALink links) {
+  WriteWholeFile(path, EncodePng(image), links);
 }
 
 }  // namespace platform

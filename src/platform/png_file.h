@@ -3,13 +3,18 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
+#include "platform/file_output.h"
 #include "platform/screen_render.h"
 
 namespace platform {
 
-// Writes an 8-bit RGB PNG with a pHYs chunk that records the pixel aspect. Throws
-// std::runtime_error on failure.
-void WritePng(const std::filesystem::path& path, const ScreenImage& image);
+// An 8-bit RGB PNG with a pHYs chunk that records the pixel aspect. Throws std::runtime_error
+// with libpng's own message when it cannot be made.
+std::string EncodePng(const ScreenImage& image);
+
+// EncodePng, written as file_output.h writes every file. Throws std::runtime_error (one line).
+void WritePng(const std::filesystem::path& path, const ScreenImage& image, AtALink links = AtALink::WriteTheTarget);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/file_input.h"
 #include "platform/integer_token.h"
 #include "platform/runtime_error.h"
 
@@ -88,8 +89,7 @@ int Peek(TextFile& file, const std::source_location& where) {
 }
 
 void RequireOpen(const TextFile& file, const std::source_location& where) {
-  constexpr int kFileNotOpen = 103;
-  if (file.descriptor < 0) RunTimeError(kFileNotOpen, where);
+  if (file.descriptor < 0) RunTimeError(platform::kFileNotOpen, where);
 }
 
 }  // namespace
@@ -101,12 +101,12 @@ void OpenText(TextFile& file, std::string_view name, const std::source_location&
   file.position = file.filled = 0;
   file.atEnd = false;
   const std::string path(name);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  int fd = platform::OpenForReading(path.c_str());
   int error = errno;
   if (fd < 0 && error == ENOENT) {
     const std::string other = CaseBlindMatch(path);
     if (!other.empty()) {
-      fd = ::open(other.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+      fd = platform::OpenForReading(other.c_str());
       error = errno;
     }
   }

@@ -25,7 +25,8 @@ struct TextFile {
 };
 
 // Opens `name`, relative to the current directory, read-only. When that exact name does not
-// exist, a unique match that differs only in letter case is opened instead.
+// exist, a unique match that differs only in letter case is opened instead. Opening never
+// waits: a FIFO without a writer reads as an empty file.
 void OpenText(TextFile& file, std::string_view name,
               const std::source_location& where = std::source_location::current());
 std::string ReadTextLine(TextFile& file, int maxLength,

@@ -20,11 +20,11 @@ std::string LongKeys(const std::string& round, long rounds) {
   return keys + "x";
 }
 
-// Signals the process once it handles SIGINT (so it is past its start) and `delay` has passed.
+// Signals the process once it takes SIGINT (so it is past its start) and `delay` has passed.
 std::function<void(pid_t, double)> SignalAfter(int signal, double delay) {
   auto sent = std::make_shared<bool>(false);
   return [=](pid_t pid, double seconds) {
-    if (!*sent && seconds >= delay && stress::CatchesSignal(pid, SIGINT)) {
+    if (!*sent && seconds >= delay && stress::TakesSignal(pid, SIGINT)) {
       kill(pid, signal);
       *sent = true;
     }

@@ -101,12 +101,14 @@ WatchedRun RunWatched(const std::vector<std::string>& arguments, const std::file
   return run;
 }
 
-bool CatchesSignal(pid_t pid, int signal) {
+bool TakesSignal(pid_t pid, int signal) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  bool takes = false;
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("SigCgt:")) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    if (line.starts_with("SigCgt:") || line.starts_with("SigBlk:"))
+      takes |= (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
   }
-  return false;
+  return takes;
 }
 
 long ResidentGrowthKb(const std::vector<long>& residentKb) {

@@ -32,8 +32,9 @@ struct WatchedRun {
 WatchedRun RunWatched(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory,
                       int timeLimitSeconds, const std::function<void(pid_t, double)>& watch = {});
 
-// True once the process has a handler for `signal` installed (from /proc).
-bool CatchesSignal(pid_t pid, int signal);
+// True once the process has a handler for `signal` installed, or has it blocked for a thread
+// of its own that waits for it (from /proc).
+bool TakesSignal(pid_t pid, int signal);
 
 // The growth of resident memory from the first quarter of the samples to the third (the most
 // in the third quarter less the most in the first), in kilobytes.

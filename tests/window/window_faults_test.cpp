@@ -206,7 +206,7 @@ TEST(WindowSignals, InterruptWakesAWaitingKeyReadAsCtrlBreak) {
   EXPECT_EXIT(
       {
         platform::window::WindowBackend backend([](void*) {}, nullptr);
-        platform::window::SignalWatch watch([&] { backend.PushBreak(); }, [] {});
+        platform::window::SignalWatch watch([&] { return backend.PushBreak(); });
         platform::InstallBackend(&backend);
         platform::ResetVideoHardware();
         std::thread program([&] { backend.Finish(platform::RunProgram(ReadAKey)); });

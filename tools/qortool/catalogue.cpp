@@ -1,18 +1,22 @@
 #include "catalogue.h"
 
 #include <array>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "colour_mapping.h"
+#include "platform/file_input.h"
+#include "platform/file_output.h"
+#include "platform/one_line.h"
 #include "qor_file.h"
 #include "standard_pictures.h"
 
 namespace qortool {
 
 using Kind = PictureJob::Kind;
+
+// A catalogue text is a screenful or two; this is only the bound on what is read.
+constexpr std::size_t kLongestCatalogueText = 64u << 20;
 
 // The program's catalogues, as the build read them from the standard recipes.
 const std::array<StandardPicture, 17> kStandardPictures = [] {
@@ -52,11 +56,12 @@ void WriteCatalogue(const std::filesystem::path& directory, const std::filesyste
   std::vector<std::string> texts;
   for (const std::string_view name : kCatalogueTexts) {
     const std::filesystem::path path = textDirectory / name;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    if (in) bytes << in.rdbuf();
-    if (!in.is_open() || in.bad()) throw std::runtime_error("cannot read the catalogue text " + path.string());
-    texts.push_back(bytes.str());
+    try {
+      texts.push_back(platform::ReadWholeFile(path, kLongestCatalogueText));
+    } catch (const platform::FileInputError& e) {
+      throw std::runtime_error("cannot read the catalogue text " + platform::ShowControlCharacters(path.string()) +
+                               ": " + e.what());
+    }
   }
 
   std::vector<PictureJob> jobs;
@@ -67,9 +72,15 @@ void WriteCatalogue(const std::filesystem::path& directory, const std::filesyste
 
   std::error_code error;
   std::filesystem::create_directories(directory, error);
-  if (error) throw std::runtime_error("cannot make the folder " + directory.string() + ": " + error.message());
-  for (std::size_t i = 0; i < std::size(kCatalogueTexts); ++i) WriteFileBytes(directory / kCatalogueTexts[i], texts[i]);
-  for (std::size_t i = 0; i < recipes.size(); ++i) WriteFileBytes(directory / recipes[i].name, EncodeRuns(pictures[i]));
+  if (error) {
+    throw std::runtime_error("cannot make the folder " + platform::ShowControlCharacters(directory.string()) + ": " +
+                             error.message());
+  }
+  // One unit: on a full disk no picture is left half written, and none is replaced.
+  platform::FileSet files;
+  for (std::size_t i = 0; i < std::size(kCatalogueTexts); ++i) files.Add(directory / kCatalogueTexts[i], texts[i]);
+  for (std::size_t i = 0; i < recipes.size(); ++i) files.Add(directory / recipes[i].name, EncodeRuns(pictures[i]));
+  files.Commit();
 }
 
 }  // namespace qortool

@@ -3,6 +3,7 @@
 //   qortool julia --c RE,IM --width W [--iterations N] [--colours FIRST,STEP] [--inside I] -o FILE.qor
 //   qortool png FILE.qor --full|--mirrored [--palette 1..4] -o FILE.png
 //   qortool catalogue DIR [--recipes FILE] [--texts DIR]
+// Every output is written whole or not at all (platform/file_output.h); -o - is standard output.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include "escape_time.h"
 #include "platform/command_line.h"
 #include "platform/exit_codes.h"
+#include "platform/one_line.h"
+#include "platform/process_signals.h"
 #include "png_export.h"
 #include "qor_file.h"
 #include "recipes.h"
@@ -27,8 +30,9 @@ constexpr int kDataError = 65;
 constexpr int kNoInput = 66;
 constexpr int kCannotCreate = 73;
 
+// One line, whatever the names in it hold.
 int Fail(int code, const std::string& message) {
-  std::fprintf(stderr, "qortool: %s\n", message.c_str());
+  std::fprintf(stderr, "qortool: %s\n", platform::ShowControlCharacters(message).c_str());
   return code;
 }
 
@@ -44,7 +48,7 @@ int WritePicture(const qortool::PictureJob& job, unsigned threads, const std::st
   auto pictures = qortool::RenderPictures({job}, threads);
   if (job.kind == qortool::PictureJob::Kind::Mandelbrot) qortool::ApplyColourMapping(job.mandelbrot, pictures[0]);
   try {
-    qortool::WriteFileBytes(output, qortool::EncodeRuns(pictures[0]));
+    qortool::WriteOutput(output, qortool::EncodeRuns(pictures[0]));
   } catch (const std::exception& e) {
     return Fail(kCannotCreate, e.what());
   }
@@ -54,6 +58,7 @@ int WritePicture(const qortool::PictureJob& job, unsigned threads, const std::st
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ReportWriteFailuresInsteadOfSignals();
   CLI::App app{"qortool: makes MORVETH's picture files (.qor) and PNG previews of them."};
   app.require_subcommand(1);
   app.set_version_flag("--version", "qortool 2.00");
@@ -70,7 +75,7 @@ int main(int argc, char** argv) {
       "--colours", colours, "Show an escape count n as index (FIRST + STEP*n) mod 256 (default: index n+1)");
   auto* mandelbrotInside = mandelbrot->add_option(
       "--inside", inside, "Index of points that do not escape, with --colours or alone (default 0)");
-  mandelbrot->add_option("-o,--output", output, "Picture file to write")->required();
+  mandelbrot->add_option("-o,--output", output, "Picture file to write (- for standard output)")->required();
   mandelbrot->add_option("--threads", threads, "Threads to use (default: one per core)");
 
   auto* julia = app.add_subcommand("julia", "Render the upper half of a Julia set for the mirrored loader");
@@ -79,7 +84,7 @@ int main(int argc, char** argv) {
   julia->add_option("--iterations", iterations, "Iteration limit, 1..5000 (default 200)");
   julia->add_option("--colours", colours, "Index of an escape count n: (FIRST + STEP*n) mod 256 (default 1,4)");
   julia->add_option("--inside", inside, "Index of points that do not escape, 0..255 (default 0)");
-  julia->add_option("-o,--output", output, "Picture file to write")->required();
+  julia->add_option("-o,--output", output, "Picture file to write (- for standard output)")->required();
   julia->add_option("--threads", threads, "Threads to use (default: one per core)");
 
   std::string picture;
@@ -89,7 +94,7 @@ int main(int argc, char** argv) {
   png->add_flag("--full", full, "Show it with the full-frame loader (Mandelbrot pictures)");
   png->add_flag("--mirrored", mirrored, "Show it with the mirrored loader (Julia pictures)");
   png->add_option("--palette", palette, "Palette preset 1..4 (default 1)");
-  png->add_option("-o,--output", output, "PNG file to write")->required();
+  png->add_option("-o,--output", output, "PNG file to write (- for standard output)")->required();
 
   std::string directory, recipesFile = QORTOOL_DEFAULT_RECIPES, textDirectory;
   auto* catalogue = app.add_subcommand("catalogue", "Write the standard set: MAN.TXT, JUL.TXT and the 17 pictures");
@@ -142,7 +147,7 @@ int main(int argc, char** argv) {
       return 0;
     }
   } catch (const CLI::ParseError& e) {
-    return platform::CommandLineExit(app, e, "qortool", "see qortool --help");
+    return platform::CommandLineExit(app, e, "qortool", "see qortool --help", kCannotCreate);
   } catch (const UsageError& e) {
     return Fail(kUsage, std::string(e.what()) + " (see qortool --help)");
   } catch (const qortool::RecipeError& e) {

@@ -10,6 +10,7 @@
 #include "platform/exit_codes.h"
 #include "platform/platform.h"
 #include "platform/png_file.h"
+#include "qor_file.h"
 
 namespace qortool {
 namespace {
@@ -67,7 +68,7 @@ ExportResult ExportPng(const std::filesystem::path& picture, PictureOrder order,
     return result;
   }
   try {
-    platform::WritePng(png, platform::RenderScreen(true, false));
+    WriteOutput(png, platform::EncodePng(platform::RenderScreen(true, false)));
   } catch (const std::exception& e) {
     result.message = e.what();
   }

@@ -1,9 +1,6 @@
 #include "qor_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <stdexcept>
+#include "platform/file_output.h"
 
 namespace qortool {
 
@@ -22,14 +19,12 @@ std::string EncodeRuns(const std::vector<std::int16_t>& samples) {
   return out;
 }
 
-void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const int writeErrno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed)
-    throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(written ? errno : writeErrno));
+void WriteOutput(const std::filesystem::path& path, std::string_view bytes) {
+  if (path == "-") {
+    platform::WriteToStandardOutput(bytes);
+  } else {
+    platform::WriteWholeFile(path, bytes);
+  }
 }
 
 }  // namespace qortool

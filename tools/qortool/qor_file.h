@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qortool {
 
 std::string EncodeRuns(const std::vector<std::int16_t>& samples);
 
-// Throws std::runtime_error naming the file when it cannot be written.
-void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+// Writes an output file as platform/file_output.h writes every file; "-" is standard output.
+// Throws std::runtime_error (one line, naming the file and the reason).
+void WriteOutput(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace qortool

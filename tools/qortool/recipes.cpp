@@ -1,11 +1,11 @@
 #include "recipes.h"
 
 #include <cctype>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
+#include "platform/file_input.h"
+#include "platform/one_line.h"
 #include "values.h"
 
 namespace qortool {
@@ -111,13 +111,15 @@ std::vector<Recipe> ParseRecipes(std::string_view text, const std::string& sourc
 }
 
 std::vector<Recipe> ReadRecipes(const std::filesystem::path& path) {
-  std::error_code error;
-  std::ifstream in;
-  if (std::filesystem::is_regular_file(path, error)) in.open(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in.is_open() || in.bad()) throw RecipeError("cannot read recipes " + path.string());
-  return ParseRecipes(text.str(), path.string());
+  constexpr std::size_t kLongestRecipes = 64u << 20;  // a few lines a picture; only a bound on what is read
+  const std::string shown = platform::ShowControlCharacters(path.string());
+  std::string text;
+  try {
+    text = platform::ReadWholeFile(path, kLongestRecipes);
+  } catch (const platform::FileInputError& e) {
+    throw RecipeError("cannot read recipes " + shown + ": " + e.what());
+  }
+  return ParseRecipes(text, shown);
 }
 
 }  // namespace qortool

@@ -18,10 +18,16 @@ bool SplitPair(std::string_view text, std::string_view& first, std::string_view&
 
 }  // namespace
 
-// A control character would break the one-line message (or the terminal).
+// A control character would break the one-line message (or the terminal), and a long token
+// would bury it.
 std::string Quote(std::string_view text) {
+  constexpr std::size_t kLongestShown = 40;
   std::string quoted = "'";
-  quoted += platform::ShowControlCharacters(text);
+  quoted += platform::ShowControlCharacters(text.substr(0, kLongestShown));
+  if (text.size() > kLongestShown) {
+    quoted += "...' (" + std::to_string(text.size()) + " characters)";
+    return quoted;
+  }
   quoted += '\'';
   return quoted;
 }

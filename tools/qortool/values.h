@@ -9,7 +9,7 @@
 
 namespace qortool {
 
-// 'text', quoted for a message.
+// 'text', quoted for a message: control characters shown as \xNN, at most 40 characters of it.
 std::string Quote(std::string_view text);
 
 std::string ParseNumber(std::string_view text, double& value);

@@ -18,4 +18,7 @@ struct SnapshotFile {
 // In the order they are written: .state, then .txt and .attr or .vga and .dac.
 std::vector<SnapshotFile> SnapshotFiles();
 
+// Every extension SnapshotFiles gives, in either mode.
+inline constexpr const char* kSnapshotFileExtensions[] = {".state", ".txt", ".attr", ".vga", ".dac"};
+
 }  // namespace platform::headless

@@ -32,7 +32,7 @@ std::filesystem::path SaveScreenshot() {
   // Like the snapshot files: blinking characters shown, the cursor left out.
   const ScreenImage image = RenderScreen(true, false);
   const std::filesystem::path path = ScreenshotPath(ScreenshotFolder(), std::time(nullptr));
-  WritePng(path, image);
+  WritePng(path, image, AtALink::ReplaceTheLink);
   return path;
 }
 

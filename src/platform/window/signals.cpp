@@ -3,89 +3,43 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "platform/exit_codes.h"
+#include "platform/file_output.h"
 #include "platform/interrupt.h"
+#include "platform/process_signals.h"
 
 namespace platform::window {
 
-namespace {
-
-std::atomic<bool> terminateRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-void OnTerminate(int) { terminateRequested.store(true); }
-
-sigset_t BothSignals() {
-  sigset_t both;
-  sigemptyset(&both);
-  sigaddset(&both, SIGINT);
-  sigaddset(&both, SIGTERM);
-  return both;
-}
-
-}  // namespace
-
-SignalWatch::SignalWatch(std::function<void()> interrupt, std::function<void()> terminate)
-    : interrupt_(std::move(interrupt)), terminate_(std::move(terminate)) {
-  const sigset_t both = BothSignals();
-  pthread_sigmask(SIG_BLOCK, &both, &before_);
-  ArmInterruptAsBreak();
-  struct sigaction action {};
-  action.sa_handler = OnTerminate;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
+SignalWatch::SignalWatch(std::function<bool()> interrupt) : interrupt_(std::move(interrupt)) {
+  watched_ = TerminatingSignals();
+  sigaddset(&watched_, SIGINT);
+  // Ignored, so that a failed write says why (ReportWriteFailuresInsteadOfSignals).
+  sigdelset(&watched_, SIGPIPE);
+  sigdelset(&watched_, SIGXFSZ);
+  pthread_sigmask(SIG_BLOCK, &watched_, &before_);
   watcher_ = std::thread([this] { Watch(); });
 }
 
 SignalWatch::~SignalWatch() {
   stop_.store(true);
-  // Either signal ends the watcher's wait, and it sees stop_ first. SIGTERM, whose flag is ours
-  // to clear; SIGINT's would stay set for the rest of the process.
-  pthread_kill(watcher_.native_handle(), SIGTERM);
+  // SIGINT to the watcher alone ends its wait, and it sees stop_ first.
+  pthread_kill(watcher_.native_handle(), SIGINT);
   watcher_.join();
-  signal(SIGTERM, SIG_DFL);
-  terminateRequested.store(false);
   pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }
 
 void SignalWatch::Watch() {
-  sigset_t open;
-  pthread_sigmask(SIG_SETMASK, nullptr, &open);
-  sigdelset(&open, SIGINT);
-  sigdelset(&open, SIGTERM);
-  bool interrupted = false, terminated = false;
   for (;;) {
-    // Both signals are blocked between the tests and the wait, so none is missed.
-    while (!stop_.load() && interrupted == InterruptRequested() && terminated == terminateRequested.load()) {
-      sigsuspend(&open);
-    }
+    int signal = 0;
+    if (sigwait(&watched_, &signal) != 0) continue;
     if (stop_.load()) return;
-    if (!interrupted && InterruptRequested()) {
-      interrupted = true;
-      interrupt_();
+    if (signal != SIGINT) {
+      const HoldFileWrites hold;  // a screenshot being saved is saved whole
+      EndBySignal(signal);
     }
-    if (!terminated && terminateRequested.load()) {
-      terminated = true;
-      terminate_();
-    }
+    NoteInterrupt();
+    if (interrupt_()) _exit(kExitBreak);
   }
-}
-
-void SignalWatch::EndByTerminate() {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  signal(SIGTERM, SIG_DFL);
-  const sigset_t term = [] {
-    sigset_t s;
-    sigemptyset(&s);
-    sigaddset(&s, SIGTERM);
-    return s;
-  }();
-  pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
-  raise(SIGTERM);
-  _exit(128 + SIGTERM);  // not reached
 }
 
 }  // namespace platform::window

@@ -52,11 +52,7 @@ class Session {
   explicit Session(const WindowOptions& options)
       : options_(options),
         backend_(&Session::WakeFromProgram, this),
-        signals_([this] { backend_.PushBreak(); },
-                 [this] {
-                   terminating_.store(true);
-                   WakeFromProgram(this);
-                 }) {}
+        signals_([this] { return backend_.PushBreak(); }) {}
   ~Session();
 
   // Opens the window; throws SdlFailure.
@@ -86,8 +82,8 @@ class Session {
   WindowBackend backend_;
   std::atomic<Uint32> wakeEvent_{0};  // 0 until SDL has given one
   std::atomic<bool> wakeQueued_{false};
-  std::atomic<bool> terminating_{false};  // SIGTERM came
-  // Made before any other thread, so that every thread leaves SIGINT and SIGTERM to it.
+  // Made before any other thread, so that every thread leaves SIGINT and the terminating
+  // signals to it.
   SignalWatch signals_;
   KeyboardTranslator keyboard_;
   Picture picture_;
@@ -140,7 +136,7 @@ void Session::Open() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are the SignalWatch's
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the signals are the SignalWatch's
   if (!std::getenv("SDL_VIDEODRIVER")) {
     // Only the desktop's own display: SDL would otherwise fall back to drawing off the screen.
     const char* x11 = std::getenv("DISPLAY");
@@ -244,7 +240,9 @@ void Session::Dispatch(const std::vector<KeyboardTranslator::Output>& outputs) {
         repeat_.AddCodes(out.codes);
         break;
       case KeyPress::Action::Break:
-        backend_.PushBreak();
+        // A second Ctrl+Pause while the first waits for the program: the way out of a drawing
+        // or a file that never ends.
+        if (backend_.PushBreak()) EndAfterClose();
         break;
       case KeyPress::Action::ToggleFullscreen:
         ToggleFullscreen();
@@ -340,8 +338,9 @@ void Session::EndAfterClose() {
 //     queued), and again when the wait ends; a mode set, a DAC load and the bell wake it too.
 //     At the end RunProgram returns, Finish records the exit code and wakes the window thread,
 //     which joins the program thread and returns the code.
-//   signal thread (SignalWatch): SIGINT is Ctrl-Break, pushed like the key; SIGTERM sets
-//     terminating_ and wakes the window thread, which ends the process by that signal.
+//   signal thread (SignalWatch): SIGINT is Ctrl-Break, pushed like the key (a second one while
+//     the first is pending ends the process with 255); a terminating signal ends the process by
+//     that signal, from that thread, once no file is half written.
 // The close button: RequestClose ends the program's current or next wait with kExitBreak. A
 // drawing has no wait and cannot be interrupted, so when the program has not finished within
 // kCloseGrace the window thread ends the process itself (EndAfterClose).
@@ -352,7 +351,6 @@ int Session::Run(const std::function<void()>& body) {
   std::uint64_t nextLook = 0;  // while the program works: when to look at video memory again
   int exitCode = 0;
   for (;;) {
-    if (terminating_.load()) SignalWatch::EndByTerminate();
     // How long nothing needs doing.
     const std::uint64_t now = Now();
     const bool visible = Visible();
@@ -372,7 +370,6 @@ int Session::Run(const std::function<void()>& body) {
     }
     Dispatch(keyboard_.EndOfEvents());
 
-    if (terminating_.load()) SignalWatch::EndByTerminate();
     if (closing_) {
       backend_.RequestClose();
       if (!backend_.WaitUntilFinished(kCloseGrace, exitCode)) EndAfterClose();

@@ -18,13 +18,16 @@ void WindowBackend::PushKeyCodes(std::span<const std::uint8_t> codes, bool repea
   changed_.notify_all();
 }
 
-void WindowBackend::PushBreak() {
+bool WindowBackend::PushBreak() {
+  bool pending = false;
   {
     std::lock_guard hold(lock_);
+    pending = breakPending_;
     breakPending_ = true;
     buffer_.push_back(0);  // as the PC's Ctrl-Break: a running palette cycle stops for it
   }
   changed_.notify_all();
+  return pending;
 }
 
 void WindowBackend::NoteKeyPress() {

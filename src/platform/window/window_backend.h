@@ -32,8 +32,9 @@ class WindowBackend final : public Backend {
 
   // --- the window's thread ---
   void PushKeyCodes(std::span<const std::uint8_t> codes, bool repeat);
-  // Ctrl-Break: remembered, leaves a 0 waiting, and ends a key read that is waiting.
-  void PushBreak();
+  // Ctrl-Break: remembered, leaves a 0 waiting, and ends a key read that is waiting. Returns
+  // whether one was pending already.
+  bool PushBreak();
   // Any key press, whether it gives codes or not: ends the last look after a run-time error.
   void NoteKeyPress();
   // The close button: the program's next (or current) wait ends the run with exit code 255.

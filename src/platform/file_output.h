@@ -1,0 +1,74 @@
+// Every file the program and its tools write goes through here, so that each is whole or
+// absent whatever fails:
+//   - a regular file (new, or in place of an existing one) is written under a temporary name in
+//     its folder and renamed into place; the temporary file is removed on every failure, and the
+//     terminating signals wait while it exists;
+//   - an existing FIFO, character device or terminal is written into, as a shell redirection
+//     would (a FIFO waits for its reader);
+//   - a folder, or anything else, is refused.
+// Several files can be written as one unit: all are written first, then all renamed.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// One line: "cannot write PATH: REASON", control characters in the path shown as \xNN.
+class FileOutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What a symbolic link at an output's name stands for.
+enum class AtALink {
+  WriteTheTarget,  // the file it names, as a shell redirection: for names the user gives
+  ReplaceTheLink,  // nothing: the link is replaced by the file, for names the program makes up
+};
+
+class FileSet {
+ public:
+  explicit FileSet(AtALink links = AtALink::WriteTheTarget) : links_(links) {}
+
+  void Add(const std::filesystem::path& path, std::string bytes);
+  // A file of the same name that the set makes stale: removed once the set is in place (a link
+  // is removed, not what it names; a folder is left).
+  void RemoveStale(const std::filesystem::path& path);
+
+  // Writes the set: first into every FIFO or device, then every regular file under its
+  // temporary name, then all renamed into place. Throws FileOutputError; a failure before the
+  // renames changes no regular file.
+  void Commit();
+
+ private:
+  struct File {
+    std::filesystem::path path;
+    std::string bytes;
+  };
+  AtALink links_;
+  std::vector<File> files_;
+  std::vector<std::filesystem::path> stale_;
+};
+
+void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes,
+                    AtALink links = AtALink::WriteTheTarget);
+
+// Throws FileOutputError("cannot write to standard output: REASON").
+void WriteToStandardOutput(std::string_view bytes);
+
+// While one lives no file is half written under its temporary name: it waits for a set being
+// written to be in place, and sets written later wait for it to go. For a thread that is about
+// to end the process.
+class HoldFileWrites {
+ public:
+  HoldFileWrites();
+
+ private:
+  std::unique_lock<std::recursive_mutex> hold_;
+};
+
+}  // namespace platform
