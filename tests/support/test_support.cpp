@@ -2,10 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -97,6 +103,36 @@ ProcessResult RunProcess(const std::string& binary, const std::vector<std::strin
 ProcessResult RunMorveth(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory,
                          int timeLimitSeconds) {
   return RunProcess(MORVETH_BINARY, arguments, workingDirectory, timeLimitSeconds);
+}
+
+std::unique_ptr<ScratchTmpfs> ScratchTmpfs::Mount(const std::string& size, std::string& why) {
+  if (geteuid() != 0) {
+    why = "only root can mount a tmpfs";
+    return nullptr;
+  }
+  std::unique_ptr<ScratchTmpfs> scratch(new ScratchTmpfs);
+  const std::string options = "size=" + size + ",mode=0755";
+  if (mount("tmpfs", scratch->path().c_str(), "tmpfs", 0, options.c_str()) != 0) {
+    why = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+    return nullptr;
+  }
+  return scratch;
+}
+
+ScratchTmpfs::~ScratchTmpfs() { umount2(path().c_str(), MNT_DETACH); }
+
+bool MakeDeviceNode(const std::filesystem::path& path, unsigned major, unsigned minor, bool block) {
+  return mknod(path.c_str(), (block ? S_IFBLK : S_IFCHR) | 0666, makedev(major, minor)) == 0;
+}
+
+std::vector<std::string> Listing(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,29 @@ ProcessResult RunMorveth(const std::vector<std::string>& arguments, const std::f
 // Runs any binary the same way.
 ProcessResult RunProcess(const std::string& binary, const std::vector<std::string>& arguments,
                          const std::filesystem::path& workingDirectory, int timeLimitSeconds = 120);
+
+// A tmpfs of its own, mounted on a fresh folder for a test that needs a full disk or device
+// nodes (which a shared temporary folder may not allow), unmounted and removed when it goes.
+// Only root can mount one: Mount returns nullptr and says why otherwise.
+class ScratchTmpfs {
+ public:
+  static std::unique_ptr<ScratchTmpfs> Mount(const std::string& size, std::string& why);
+  ~ScratchTmpfs();
+  ScratchTmpfs(const ScratchTmpfs&) = delete;
+  ScratchTmpfs& operator=(const ScratchTmpfs&) = delete;
+  const std::filesystem::path& path() const { return folder_.path(); }
+  std::filesystem::path operator/(std::string_view name) const { return folder_.path() / name; }
+
+ private:
+  ScratchTmpfs() = default;
+  TempDir folder_;
+};
+
+// A character (or, with `block`, a block) device node; false when it cannot be made.
+bool MakeDeviceNode(const std::filesystem::path& path, unsigned major, unsigned minor, bool block = false);
+
+// The names in a folder, sorted.
+std::vector<std::string> Listing(const std::filesystem::path& folder);
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);

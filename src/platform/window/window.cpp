@@ -21,6 +21,7 @@
 
 #include "platform/exit_codes.h"
 #include "platform/window/bell.h"
+#include "platform/window/display_faults.h"
 #include "platform/window/icon.h"
 #include "platform/window/keyboard.h"
 #include "platform/window/picture.h"
@@ -43,6 +44,9 @@ constexpr std::uint64_t kTitleMessageMs = 2000;
 constexpr auto kCloseGrace = std::chrono::milliseconds(50);
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 constexpr int kLongestWaitMs = 10000;
+// Larger than any screen, and small enough that its pixels can be had: a window resized beyond
+// it (by another program) is brought back to it rather than lost for want of memory.
+constexpr int kLargestWindow = 8192;
 
 // A warning that does not stop the run (the window works on without what failed).
 void Warn(const std::string& what) { std::fprintf(stderr, "morveth: %s\n", what.c_str()); }
@@ -137,16 +141,21 @@ void Session::Open() {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the signals are the SignalWatch's
+  std::string displays;  // for a message: which display it was
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (x11 && *x11) displays = std::string("DISPLAY=") + x11;
+  if (wayland && *wayland) displays += (displays.empty() ? "WAYLAND_DISPLAY=" : ", WAYLAND_DISPLAY=") + std::string(wayland);
   if (!std::getenv("SDL_VIDEODRIVER")) {
     // Only the desktop's own display: SDL would otherwise fall back to drawing off the screen.
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
     std::string drivers = x11 && *x11 ? "x11" : "";
     if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
     if (drivers.empty()) throw SdlFailure{"no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw SdlFailure{std::string("no display (") + SDL_GetError() + ")"};
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    throw SdlFailure{"no display " + (displays.empty() ? std::string("named") : displays) + " (" + SDL_GetError() + ")"};
+  }
   const Uint32 wake = SDL_RegisterEvents(1);
   if (wake == static_cast<Uint32>(-1)) throw SdlFailure{std::string("SDL_RegisterEvents: ") + SDL_GetError()};
   wakeEvent_.store(wake);
@@ -161,7 +170,9 @@ void Session::Open() {
   window_ = Check(SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags),
                   "SDL_CreateWindow");
   SDL_SetWindowMinimumSize(window_, kVgaWidth / 2, kVgaHeight / 2);
+  SDL_SetWindowMaximumSize(window_, kLargestWindow, kLargestWindow);
   presenter_ = ChoosePresenter(window_, options_.keepAspect);
+  EndOnDisplayFaults(window_);
   SetWindowIcon(window_);
   SDL_SetWindowTitle(window_, kTitle);
   SDL_ShowWindow(window_);
@@ -294,8 +305,14 @@ void Session::HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           repeat_.Forget();  // the key's release will not be seen
           break;
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          if (event.window.data1 > kLargestWindow || event.window.data2 > kLargestWindow) {
+            SDL_SetWindowSize(window_, std::min(event.window.data1, kLargestWindow),
+                              std::min(event.window.data2, kLargestWindow));
+          }
+          needPresent_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
