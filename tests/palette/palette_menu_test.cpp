@@ -12,7 +12,10 @@
 #include "graphics/graphics_screen.h"
 #include "palette/palette_table.h"
 #include "platform/console.h"
+#include "platform/forwarding_backend.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/headless/key_script.h"
+#include "platform/platform.h"
 #include "support/test_support.h"
 
 namespace {
@@ -76,6 +79,13 @@ const MenuCase kMenuCases[] = {
     {"a preset replaces a rotated table", "R<wait 50>3X", false, std::nullopt, {SetInterleavedRampPalette, 0}, 0},
     {"up then down cancel", "S<wait 300>R<wait 300>X", false, std::nullopt, {SetRampPalette, 0}, 0},
     {"without X the menu waits on", "1", false, std::nullopt, {SetRampPalette, 0}, platform::kExitScriptDone},
+    // A wait of any length: 10,000,000 steps, of which whole turns of 256 are passed over.
+    {"a wait of any length while cycling", "S<wait 999999999>X", false, std::nullopt, {SetRampPalette, 10000000}, 0},
+    {"a snapshot far into a cycle", "S<wait 999999999><snap mid><wait 50>X", false,
+     Expected{SetRampPalette, 10000000}, {SetRampPalette, 10000001}, 0},
+    {"a long cycle from a preset", "2R<wait 123456789>X", false, std::nullopt, {SetBandPalette, -1234568}, 0},
+    // Nothing typed after S: a minute of cycling, 600 steps, and the run ends in a pause.
+    {"cycling until the minute is up", "S", false, std::nullopt, {SetRampPalette, 600}, platform::kExitScriptDone},
     // The keys arrive at 50 ms, while the picture is still being drawn; the menu starts at 200.
     {"2 typed while drawing is the first command", "<wait 50>2X", true, std::nullopt, {SetBandPalette, 0}, 0},
     {"X typed while drawing leaves once drawn", "<wait 50>X", true, std::nullopt, {SetRampPalette, 0}, 0},
@@ -100,6 +110,59 @@ TEST(PaletteMenuTest, KeyScripts) {
     int wrong = 0;
     for (int i = 0; i < 64000; ++i) wrong += static_cast<std::uint8_t>(vga[i]) != PatternColour(i % 320, i / 320);
     EXPECT_EQ(wrong, 0);
+  }
+}
+
+// The headless backend, counting the DAC uploads: the work a cycle does.
+class CountingUploads final : public platform::ForwardingBackend {
+ public:
+  using ForwardingBackend::ForwardingBackend;
+  void DacSet() override {
+    ++uploads;
+    ForwardingBackend::DacSet();
+  }
+  long uploads = 0;
+};
+
+TEST(PaletteMenuTest, AWaitWhileCyclingCostsAtMostTwoTurnsOfSteps) {
+  for (const int wait : {999999999, 123456789, 25600 * 3 + 50, 60000}) {
+    SCOPED_TRACE(wait);
+    test::TempDir dir;
+    platform::headless::KeyScriptError error;
+    bool ok = false;
+    const auto items = platform::headless::ParseKeyScript("S<wait " + std::to_string(wait) + ">X", error, ok);
+    ASSERT_TRUE(ok) << error.message;
+    platform::ResetVideoHardware();
+    ResetConsole();
+    CountingUploads backend(platform::headless::MakeHeadlessBackend(items, dir.path()));
+    platform::InstallBackend(&backend);
+    const int code = platform::RunProgram([] {
+      DrawPattern(false);
+      PaletteMenu();
+    });
+    platform::InstallBackend(nullptr);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(test::ReadFile(dir / "exit.dac"), ExpectedDac({SetRampPalette, (wait + 99) / 100}));
+    EXPECT_LE(backend.uploads, 2 * 256 + 2);
+  }
+}
+
+// The minute of a headless run counts from the last key read, not from when the keys were
+// typed: 600 commands typed at once, each a step of 100 ms, still all run, and the farewell's
+// pause after them is not cut short.
+TEST(PaletteMenuTest, AMinuteCountsFromTheLastKeyRead) {
+  for (const int commands : {595, 600, 1000}) {
+    SCOPED_TRACE(commands);
+    std::string keys;
+    for (int i = 0; i < commands; ++i) keys += "S1";
+    test::TempDir dir;
+    const int code = test::RunHeadless(keys + "X", [] {
+      DrawPattern(false);
+      PaletteMenu();
+      Pause(550);
+      EndProgramNormally();
+    }, dir.path());
+    EXPECT_EQ(code, 0);
   }
 }
 

@@ -140,6 +140,9 @@ const std::vector<PictureCase> kPictureCases = {
        test::WriteFile(f / "MAN.QOR", "9 3\r\n");
      },
      "a", 2, {}},
+    // Opening does not wait for a writer: a FIFO without one is an empty file.
+    {"FifoWithoutAWriter", [](const fs::path& f) { mkfifo((f / "Man.qor").c_str(), 0600); }, "a", 0,
+     {{0, 0, 0}, {0, 199, 0}}},
 };
 
 class HostilePicture : public testing::TestWithParam<PictureCase> {};
@@ -221,6 +224,8 @@ const std::vector<CatalogueCase> kCatalogueCases = {
        test::WriteFile(f / "Man.txt", "2\r\n");
      },
      "x", 2, {}},
+    {"FifoWithoutAWriter", [](const fs::path& f) { mkfifo((f / "MAN.TXT").c_str(), 0600); }, "<snap shown>x", 0,
+     {Row(""), Row("")}},
 };
 
 class HostileCatalogue : public testing::TestWithParam<CatalogueCase> {};

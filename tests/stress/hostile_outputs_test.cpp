@@ -102,8 +102,6 @@ TEST_P(HostileOutput, HasItsDefinedOutcome) {
   const auto& [writer, target] = GetParam();
   const bool needsTmpfs = target == Target::Device || target == Target::FullDevice || target == Target::FullDisk;
   const bool toStandardOutput = target == Target::StandardOutput;
-  if (toStandardOutput && writer.binary == MORVETH_BINARY) GTEST_SKIP() << "snapshots have no standard output";
-  if (toStandardOutput && writer.name == "MAN.TXT") GTEST_SKIP() << "a catalogue is a folder of files";
   test::TempDir plain;
   std::unique_ptr<test::ScratchTmpfs> tmpfs;
   std::string why;
@@ -205,11 +203,21 @@ TEST_P(HostileOutput, HasItsDefinedOutcome) {
   }
 }
 
+// Every writer into every target; standard output for the writers of one file (-o -).
+std::vector<std::tuple<Writer, Target>> WritersAndTargets() {
+  std::vector<std::tuple<Writer, Target>> cases;
+  for (const Writer& writer : Writers()) {
+    for (const Target target : {Target::File, Target::LinkToAFile, Target::Fifo, Target::Device, Target::FullDevice,
+                                Target::Folder, Target::FullDisk, Target::StandardOutput}) {
+      const bool oneFile = writer.binary == QORTOOL_BINARY && writer.name != "MAN.TXT";
+      if (target != Target::StandardOutput || oneFile) cases.emplace_back(writer, target);
+    }
+  }
+  return cases;
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    WritersAndTargets, HostileOutput,
-    testing::Combine(testing::ValuesIn(Writers()),
-                     testing::Values(Target::File, Target::LinkToAFile, Target::Fifo, Target::Device,
-                                     Target::FullDevice, Target::Folder, Target::FullDisk, Target::StandardOutput)),
+    WritersAndTargets, HostileOutput, testing::ValuesIn(WritersAndTargets()),
     [](const testing::TestParamInfo<std::tuple<Writer, Target>>& info) {
       return std::string(std::get<0>(info.param).label) + "Into" + TargetName(std::get<1>(info.param));
     });

@@ -1,8 +1,10 @@
-// Signals to a headless run: SIGINT is Ctrl-Break (exit 255, "^C" at the cursor); SIGTERM ends
-// the process as it ends any program, and leaves no snapshot half written behind.
+// Signals to a headless run: SIGINT is Ctrl-Break (exit 255, "^C" at the cursor); SIGTERM and
+// the other terminating signals end the process as they end any program, and leave no snapshot
+// half written behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -46,7 +48,36 @@ TEST(Signals, InterruptIsCtrlBreak) {
   EXPECT_TRUE(caret) << "no ^C at the start of a row of the last screen";
 }
 
-TEST(Signals, TerminateLeavesNoHalfWrittenSnapshot) {
+// A break that comes while the last snapshots of a script are written still counts.
+TEST(Signals, InterruptDuringTheLastSnapshotsIsCtrlBreak) {
+  test::TempDir dir;
+  const fs::path shots = dir / "shots";
+  std::string keys = "<Enter>";
+  for (long i = 0; i < stress::Scaled(3000, 1000); ++i) keys += "<snap t" + std::to_string(i) + ">";
+  test::WriteFile(dir / "snaps.keys", keys);
+  bool sent = false;
+  const auto run = stress::RunWatched(
+      {"--headless", "--keys-file", (dir / "snaps.keys").string(), "--dir", MORVETH_DATA_DIR, "--snapshots",
+       shots.string()},
+      dir.path(), 300, [&](pid_t pid, double) {
+        if (!sent && fs::exists(shots / "t20.png")) {
+          kill(pid, SIGINT);
+          sent = true;
+        }
+      });
+  ASSERT_TRUE(sent) << "the snapshots were over before the signal";
+  EXPECT_EQ(run.exitCode, 255) << run.err;
+  bool caret = false;
+  for (const auto& row : test::SnapshotRows(shots, "exit")) caret |= row.starts_with("^C");
+  EXPECT_TRUE(caret) << "no ^C at the start of a row of the last screen";
+}
+
+// Every signal that ends the process waits for a snapshot being written (SIGPIPE and SIGXFSZ
+// are ignored: a failed write says why).
+class TerminatingSignal : public testing::TestWithParam<int> {};
+
+TEST_P(TerminatingSignal, LeavesNoHalfWrittenSnapshot) {
+  const int signal = GetParam();
   // Snapshots all the time, so that the signal often comes while one is being written.
   const long rounds = stress::Scaled(20000, 2000);
   for (int attempt = 0; attempt < 12; ++attempt) {
@@ -55,9 +86,9 @@ TEST(Signals, TerminateLeavesNoHalfWrittenSnapshot) {
     test::WriteFile(dir / "long.keys", LongKeys("m<snap s>x<snap t>", rounds));
     const auto run = stress::RunWatched({"--headless", "--keys-file", (dir / "long.keys").string(), "--dir",
                                          MORVETH_DATA_DIR, "--snapshots", shots.string()},
-                                        dir.path(), 300, SignalAfter(SIGTERM, 0.05 + 0.013 * attempt));
+                                        dir.path(), 300, SignalAfter(signal, 0.05 + 0.013 * attempt));
     ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.signal, SIGTERM) << "exit code " << run.exitCode;
+    EXPECT_EQ(run.signal, signal) << "exit code " << run.exitCode;
     for (const auto& entry : fs::directory_iterator(shots)) {
       const std::string name = entry.path().filename().string();
       EXPECT_TRUE(name == "s.png" || name == "s.state" || name == "s.txt" || name == "s.attr" || name == "t.png" ||
@@ -73,5 +104,8 @@ TEST(Signals, TerminateLeavesNoHalfWrittenSnapshot) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminatingSignal, testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace

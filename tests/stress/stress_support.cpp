@@ -66,6 +66,8 @@ WatchedRun RunWatched(const std::vector<std::string>& arguments, const std::file
     // like growth.
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "quarantine_size_mb=16").c_str(), 1);
+    const rlimit noCore{0, 0};  // a signal that dumps core leaves no file behind
+    setrlimit(RLIMIT_CORE, &noCore);
     const int in = open("/dev/null", O_RDONLY);
     const int out = open("/dev/null", O_WRONLY);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -34,6 +34,7 @@ class HeadlessBackend final : public Backend {
       Arrive();
       if (breakPending_) return kBreakWhileWaiting;
       if (CodeWaiting()) {
+        if (breakPending_) return kBreakWhileWaiting;
         lastRead_ = now_;
         return TakeCode();
       }
@@ -163,7 +164,10 @@ class HeadlessBackend final : public Backend {
     while (read_ < arrived_ && script_.Read(read_, item, next)) {
       if (item.kind == Kind::Key || item.kind == Kind::ExtendedKey || item.kind == Kind::Break) return true;
       read_ = next;
-      if (item.kind == Kind::Snapshot) Snap(std::string(item.name));
+      if (item.kind != Kind::Snapshot) continue;
+      Snap(std::string(item.name));
+      // A Ctrl-Break from outside empties the buffer when it acts: the snapshots after it too.
+      if (TakeInterrupt()) return true;
     }
     return interruptCode_;
   }
