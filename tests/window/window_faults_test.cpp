@@ -6,7 +6,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -20,6 +23,7 @@
 #include "platform/window/signals.h"
 #include "platform/window/window_backend.h"
 #include "window_run.h"
+#include "x11_window.h"
 
 namespace {
 
@@ -186,6 +190,129 @@ INSTANTIATE_TEST_SUITE_P(Moments, WindowTerminate, testing::Values("", "ma"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            return *info.param ? std::string("InADrawing") : std::string("InTheMainMenu");
                          });
+
+// The display going away, or the window destroyed by another client: one line naming the
+// display and exit code 69, whatever the program was doing (here: waiting in the main menu, or
+// showing a run-time error's message until a key).
+class DisplayGoesAway : public WindowFaults, public testing::WithParamInterface<bool> {};
+
+TEST_P(DisplayGoesAway, EndsWith69AndOneLine) {
+  const bool showingAnError = GetParam();
+  test::TempDir folder;
+  fs::copy_file(fs::path(MORVETH_DATA_DIR) / "MAN.TXT", folder / "MAN.TXT");  // and no pictures
+  Launch(folder.path());
+  Keys({"Return"});
+  if (showingAnError) {
+    Keys({"m", "a"});
+    const auto deadline = Clock::now() + 20s;
+    while (Output().find("Runtime error 002") == std::string::npos && Clock::now() < deadline)
+      std::this_thread::sleep_for(10ms);
+    ASSERT_NE(Output().find("Runtime error 002"), std::string::npos) << Output();
+  } else {
+    ASSERT_TRUE(ScreenshotBecomes(HeadlessPicture("<Enter>", folder.path()))) << "the main menu";
+  }
+  const std::string before = Output();
+  const std::string display = server_->display();
+  EXPECT_EQ(EndTheRun([this] { server_->Stop(); }), 69);
+  EXPECT_EQ(Output(), before + "morveth: the display " + display + " went away\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, DisplayGoesAway, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+  return info.param ? std::string("ShowingARunTimeError") : std::string("InTheMainMenu");
+});
+
+TEST_F(WindowFaults, AWindowDestroyedByAnotherClientEndsWith69AndOneLine) {
+  Launch();
+  Keys({"Return"});
+  ASSERT_TRUE(ScreenshotBecomes(HeadlessPicture("<Enter>"))) << "the main menu";
+  EXPECT_EQ(EndTheRun([this] { ASSERT_TRUE(test::DestroyWindow(server_->display(), std::stoul(window_))); }), 69);
+  const std::string output = Output();
+  EXPECT_TRUE(output.starts_with("morveth: the window on display " + server_->display() + " was destroyed"))
+      << output;
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+}
+
+// Another program makes the window larger than any screen: it is brought back to a size whose
+// pixels can be had, and the program goes on.
+TEST_F(WindowFaults, AWindowResizedBeyondAnyScreenIsBroughtBack) {
+  Launch();
+  Keys({"Return"});
+  ASSERT_TRUE(ScreenshotBecomes(HeadlessPicture("<Enter>"))) << "the main menu";
+  ASSERT_EQ(XDoTool({"windowsize", window_, "32767", "32767"}).exitCode, 0);
+  int width = 0, height = 0;
+  const auto deadline = Clock::now() + 20s;
+  do {
+    std::this_thread::sleep_for(50ms);
+    const auto geometry = XDoTool({"getwindowgeometry", "--shell", window_}).out;
+    const auto field = [&](const char* name) {
+      const auto at = geometry.find(name);
+      return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + std::strlen(name));
+    };
+    width = field("WIDTH=");
+    height = field("HEIGHT=");
+  } while ((width > 8192 || height > 8192 || width == 0) && Clock::now() < deadline);
+  EXPECT_LE(width, 8192);
+  EXPECT_LE(height, 8192);
+  Keys({"x"});
+  EXPECT_EQ(ExitCode(), 0) << Output();
+  EXPECT_EQ(Output(), "");
+}
+
+// SIGTERM ends the process by that signal at once even while the X server answers nothing.
+TEST_F(WindowFaults, TerminateEndsTheProcessWhileTheServerIsFrozen) {
+  Launch();
+  Keys({"Return"});
+  ASSERT_TRUE(ScreenshotBecomes(HeadlessPicture("<Enter>"))) << "the main menu";
+  server_->Freeze();
+  std::this_thread::sleep_for(300ms);  // long enough for the window's thread to wait on the server
+  const int code = SignalAndWait(SIGTERM);
+  server_->Thaw();
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(morveth_->signal(), SIGTERM);
+}
+
+// A drawing that takes for ever (a triangle of level 30): the first Ctrl-Break waits for the
+// program, a second one ends the process with 255, from the keyboard or as SIGINT.
+class SecondBreak : public WindowFaults, public testing::WithParamInterface<bool> {};
+
+TEST_P(SecondBreak, EndsALongDrawingWith255) {
+  const bool signal = GetParam();
+  Launch();
+  Keys({"Return", "s", "3", "0", "Return"});
+  std::this_thread::sleep_for(300ms);
+  auto sendBreak = [&] {
+    if (signal) {
+      kill(morveth_->pid(), SIGINT);
+    } else {
+      Keys({"ctrl+Pause"});
+    }
+  };
+  sendBreak();
+  std::this_thread::sleep_for(500ms);
+  ASSERT_FALSE(morveth_->Wait(0ms).has_value()) << "the first Ctrl-Break ended the drawing";
+  EXPECT_EQ(EndTheRun(sendBreak), 255);
+  EXPECT_EQ(morveth_->signal(), 0);
+  EXPECT_EQ(Output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(From, SecondBreak, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+  return info.param ? std::string("Interrupt") : std::string("Keyboard");
+});
+
+// No display to be had: the one line names the display that was tried.
+TEST(WindowWithoutDisplay, NamesTheDisplayItTried) {
+  test::TempDir folder;
+  std::string display = ":64999";
+  while (fs::exists("/tmp/.X11-unix/X" + display.substr(1))) display += "9";
+  {
+    test::Child morveth(MORVETH_BINARY, {}, folder.path(), {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}},
+                        folder / "out");
+    EXPECT_EQ(morveth.Wait(60s), 69);
+  }
+  const std::string output = test::ReadFile(folder / "out");
+  EXPECT_NE(output.find("DISPLAY=" + display), std::string::npos) << output;
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+}
 
 // Without a display: the signal, through the window's backend, ends a waiting key read as
 // Ctrl-Break does, "^C" on the screen. In a process of its own, because SIGINT's flag stays set.

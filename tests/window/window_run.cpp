@@ -109,9 +109,22 @@ std::unique_ptr<XServer> XServer::Start(std::string& why) {
   return server;
 }
 
-XServer::~XServer() {
+XServer::~XServer() { Stop(); }
+
+void XServer::Stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGCONT);
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+void XServer::Freeze() {
+  if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void XServer::Thaw() {
+  if (pid_ > 0) kill(pid_, SIGCONT);
 }
 
 void WindowRun::SetUp() {

@@ -49,6 +49,10 @@ class XServer {
   static std::unique_ptr<XServer> Start(std::string& why);
   ~XServer();
   const std::string& display() const { return display_; }
+  // For the tests of a display that goes away or stops answering.
+  void Stop();
+  void Freeze();
+  void Thaw();
 
  private:
   XServer() = default;

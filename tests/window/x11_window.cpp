@@ -21,6 +21,15 @@ bool SendCloseRequest(const std::string& displayName, unsigned long window) {
   return true;
 }
 
+bool DestroyWindow(const std::string& displayName, unsigned long window) {
+  Display* display = XOpenDisplay(displayName.c_str());
+  if (!display) return false;
+  XDestroyWindow(display, window);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
 bool ReadWindowPixels(const std::string& displayName, unsigned long window, int& width, int& height,
                       std::vector<std::uint32_t>& pixels) {
   Display* display = XOpenDisplay(displayName.c_str());

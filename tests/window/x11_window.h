@@ -12,6 +12,9 @@ namespace test {
 // Sends WM_DELETE_WINDOW to `window` on `display`; false when the display cannot be opened.
 bool SendCloseRequest(const std::string& display, unsigned long window);
 
+// Destroys `window` as another client can; false when the display cannot be opened.
+bool DestroyWindow(const std::string& display, unsigned long window);
+
 // The window's pixels as 0xRRGGBB; false when they cannot be read.
 bool ReadWindowPixels(const std::string& display, unsigned long window, int& width, int& height,
                       std::vector<std::uint32_t>& pixels);
