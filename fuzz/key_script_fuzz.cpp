@@ -77,6 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::headless::KeyScriptError error;
   bool ok = true;
   const std::vector<ScriptItem> items = platform::headless::ParseKeyScript(script, error, ok);
+  // The form a run holds the script in: the same verdict, the same items read back.
+  platform::headless::KeyScriptError compactError;
+  const auto compact = platform::headless::KeyScript::Parse(script, compactError);
+  if (compact.has_value() != ok || (!ok && compactError.message != error.message))
+    fuzz::Fail("the compact form disagrees on whether the script parses");
+  if (compact) {
+    std::vector<ScriptItem> read;
+    platform::headless::KeyScript::Item item;
+    for (std::size_t position = 0, next = 0; compact->Read(position, item, next); position = next)
+      read.push_back({item.kind, item.value, std::string(item.name)});
+    if (!Same(read, items)) fuzz::Fail("the compact form reads back other items");
+  }
   if (!ok) {
     if (!items.empty()) fuzz::Fail("items from a script that does not parse");
     if (!error.message.starts_with("key script, character ")) fuzz::Fail("error message: " + error.message);

@@ -86,6 +86,8 @@ TEST(KeyScript, MistakesAreReportedWithTheirPlace) {
       {"<snap a/b>", "snapshot name"},
       {"<snap >", "snapshot name"},
       {"a\tb", "character 2: only printable ASCII"},
+      // A name is shown cut, so that a script without ">" does not fill the line.
+      {"<" + std::string(100000, 'n') + ">", "<nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...>"},
       {"\xc3\xa9", "only printable ASCII"},
   };
   for (const auto& c : cases) {
@@ -95,6 +97,52 @@ TEST(KeyScript, MistakesAreReportedWithTheirPlace) {
     EXPECT_NE(error.find(c.mentions), std::string::npos) << c.script << " gave: " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
   }
+}
+
+// The form a run holds a script in gives back every item as parsed, codes of every value too.
+TEST(KeyScript, TheCompactFormGivesBackEveryItem) {
+  using platform::headless::KeyScript;
+  using platform::headless::ScriptItem;
+  const std::string text = "aZ<Enter><Up><Alt-X><Ctrl-Break><wait 999999999><snap a_b-c.1><wait 0>~<F12>";
+  platform::headless::KeyScriptError error;
+  const auto parsed = KeyScript::Parse(text, error);
+  ASSERT_TRUE(parsed.has_value()) << error.message;
+  std::vector<ScriptItem> items = Parse(text);
+  const std::size_t fromText = items.size();
+  items.push_back({Kind::Key, 0, {}});
+  items.push_back({Kind::Key, 200, {}});
+  items.push_back({Kind::Key, 127, {}});
+  items.push_back({Kind::ExtendedKey, 255, {}});
+  items.push_back({Kind::Snapshot, 0, std::string(64, 's')});
+  for (const KeyScript& script : {*parsed, KeyScript(items)}) {
+    std::size_t position = 0, next = 0, count = 0;
+    KeyScript::Item item;
+    while (script.Read(position, item, next)) {
+      ASSERT_LT(count, items.size());
+      EXPECT_EQ(item.kind, items[count].kind) << "item " << count;
+      EXPECT_EQ(item.value, items[count].value) << "item " << count;
+      EXPECT_EQ(item.name, items[count].name) << "item " << count;
+      position = next;
+      ++count;
+    }
+    EXPECT_TRUE(count == fromText || count == items.size()) << count;
+    EXPECT_EQ(script.TotalWait(), 999999999u);
+  }
+}
+
+// A byte a key: a script typed at once is held in about the size of its text.
+TEST(KeyScript, TheCompactFormTakesAByteAKey) {
+  platform::headless::KeyScriptError error;
+  const auto script = platform::headless::KeyScript::Parse(std::string(100000, 'z') + "<Enter>", error);
+  ASSERT_TRUE(script.has_value()) << error.message;
+  std::size_t position = 0, next = 0, items = 0;
+  platform::headless::KeyScript::Item item;
+  while (script->Read(position, item, next)) {
+    position = next;
+    ++items;
+  }
+  EXPECT_EQ(items, 100001u);
+  EXPECT_EQ(position, 100001u) << "bytes";
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ WatchedRun RunWatched(const std::vector<std::string>& arguments, const std::file
   const auto start = std::chrono::steady_clock::now();
   int status = 0;
   rusage usage{};
+  long ownPeakKb = 0;
   for (;;) {
     if (wait4(pid, &status, WNOHANG, &usage) == pid) break;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -93,12 +94,15 @@ WatchedRun RunWatched(const std::vector<std::string>& arguments, const std::file
       break;
     }
     if (const long rss = StatusField(pid, "VmRSS")) run.residentKb.push_back(rss);
+    ownPeakKb = std::max(ownPeakKb, StatusField(pid, "VmHWM"));
     if (watch) watch(pid, seconds);
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
   }
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  run.peakKb = usage.ru_maxrss;
+  // The kernel's figure counts the resident memory of the process that forked it, this one:
+  // the program's own high-water mark is what was sampled.
+  run.peakKb = ownPeakKb > 0 ? ownPeakKb : usage.ru_maxrss;
   run.err = test::ReadFile(errPath);
   return run;
 }
