@@ -38,7 +38,10 @@ void SignalWatch::Watch() {
       EndBySignal(signal);
     }
     NoteInterrupt();
-    if (interrupt_()) _exit(kExitBreak);
+    if (interrupt_()) {
+      const HoldFileWrites hold;
+      _exit(kExitBreak);
+    }
   }
 }
 
