@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
       return Usage("cannot read the key script " + keysFile + ": " + e.what());
     }
   } else if (keys.size() > platform::headless::kLongestKeyScript) {
-    return Usage("the key script is longer than 32 MiB, the most a run takes");
+    return Usage("the key script is longer than " + std::to_string(platform::headless::kLongestKeyScript >> 20) +
+                 " MiB, the most a run takes");
   }
   // Everything that can be a mistake on the command line is looked at before anything is made.
   std::filesystem::path snapshotDirectory;

@@ -4,14 +4,14 @@
 namespace platform {
 
 enum ExitCode : int {
-  kExitNormal = 0,           // Exit chosen in the main menu
-  kExitUsage = 64,           // a mistake on the command line or in a key script: one line on stderr
-  kExitNoDisplay = 69,       // no window can be opened
-  kExitWindowFailed = 70,    // the window broke down while the program ran
-  kExitCannotWrite = 74,     // a file could not be written: a snapshot, or --help on standard output
+  kExitNormal = 0,         // Exit chosen in the main menu
+  kExitUsage = 64,         // a mistake on the command line or in a key script: one line on stderr
+  kExitNoDisplay = 69,     // no window can be opened
+  kExitWindowFailed = 70,  // the window broke down while the program ran
+  kExitCannotWrite = 74,   // a file could not be written: a snapshot, or --help on standard output
   kExitSnapshotFailed = kExitCannotWrite,
-  kExitScriptDone = 254,     // headless: the key script ran out
-  kExitBreak = 255,          // Ctrl-Break, or the window closed
+  kExitScriptDone = 254,  // headless: the key script ran out
+  kExitBreak = 255,       // Ctrl-Break, or the window closed
 };
 
 // The run-time error stop ends the run with its error number as the exit code.

@@ -32,8 +32,8 @@ std::recursive_mutex& WriteGate() {
 // How an output's name is to be written.
 struct Target {
   enum class Kind { NewFile, ReplaceFile, IntoIt } kind;
-  fs::path path;     // the name written (a link's target when links are followed)
-  mode_t mode = 0;   // ReplaceFile: the permissions the file keeps
+  fs::path path;    // the name written (a link's target when links are followed)
+  mode_t mode = 0;  // ReplaceFile: the permissions the file keeps
 };
 
 Target Plan(const fs::path& given, AtALink links) {
@@ -83,9 +83,9 @@ void WriteIntoIt(const fs::path& given, const Target& target, std::string_view b
 
 // A name in the target's folder that no file has: ".NAME.XXXXXXXX.part".
 int CreateTemporary(const fs::path& given, const Target& target, fs::path& temporary) {
-  thread_local std::mt19937_64 random(std::random_device{}() ^
-                                      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                                      static_cast<std::uint64_t>(::getpid()));
+  thread_local std::mt19937_64 random(
+      std::random_device{}() ^ static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      static_cast<std::uint64_t>(::getpid()));
   constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   constexpr std::size_t kLongestStem = 200;  // room for the rest within a name's 255 bytes
   const std::string leaf = target.path.filename().string().substr(0, kLongestStem);

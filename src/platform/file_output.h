@@ -54,8 +54,7 @@ class FileSet {
   std::vector<std::filesystem::path> stale_;
 };
 
-void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes,
-                    AtALink links = AtALink::WriteTheTarget);
+void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, AtALink links = AtALink::WriteTheTarget);
 
 // Throws FileOutputError("cannot write to standard output: REASON").
 void WriteToStandardOutput(std::string_view bytes);

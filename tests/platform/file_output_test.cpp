@@ -65,72 +65,112 @@ bool OldFile(const Scratch& s) {
 }
 
 const std::vector<OutputCase> kOutputCases = {
-    {"NewFile", nullptr, AtALink::WriteTheTarget, Nothing, "", {"out"},
+    {"NewFile",
+     nullptr,
+     AtALink::WriteTheTarget,
+     Nothing,
+     "",
+     {"out"},
      [](const Scratch& s) { EXPECT_EQ(test::ReadFile(s / "out"), kNew); }},
-    {"ReplacesAFileKeepingItsPermissions", nullptr, AtALink::WriteTheTarget,
+    {"ReplacesAFileKeepingItsPermissions",
+     nullptr,
+     AtALink::WriteTheTarget,
      [](const Scratch& s) {
        OldFile(s);
        return chmod((s / "out").c_str(), 0640) == 0;
      },
-     "", {"out"},
+     "",
+     {"out"},
      [](const Scratch& s) {
        EXPECT_EQ(test::ReadFile(s / "out"), kNew);
        struct stat info {};
        ASSERT_EQ(stat((s / "out").c_str(), &info), 0);
        EXPECT_EQ(info.st_mode & 07777, 0640u);
      }},
-    {"WritesTheFileALinkNames", nullptr, AtALink::WriteTheTarget,
+    {"WritesTheFileALinkNames",
+     nullptr,
+     AtALink::WriteTheTarget,
      [](const Scratch& s) {
        test::WriteFile(s / "target", "old");
        fs::create_symlink("target", s / "out");
        return true;
      },
-     "", {"out", "target"},
+     "",
+     {"out", "target"},
      [](const Scratch& s) {
        EXPECT_EQ(Kind(s / "out"), static_cast<mode_t>(S_IFLNK));
        EXPECT_EQ(test::ReadFile(s / "target"), kNew);
      }},
-    {"MakesTheFileADanglingLinkNames", nullptr, AtALink::WriteTheTarget,
+    {"MakesTheFileADanglingLinkNames",
+     nullptr,
+     AtALink::WriteTheTarget,
      [](const Scratch& s) {
        fs::create_symlink("target", s / "out");
        return true;
      },
-     "", {"out", "target"}, [](const Scratch& s) { EXPECT_EQ(test::ReadFile(s / "target"), kNew); }},
-    {"ReplacesALinkItDidNotMake", nullptr, AtALink::ReplaceTheLink,
+     "",
+     {"out", "target"},
+     [](const Scratch& s) { EXPECT_EQ(test::ReadFile(s / "target"), kNew); }},
+    {"ReplacesALinkItDidNotMake",
+     nullptr,
+     AtALink::ReplaceTheLink,
      [](const Scratch& s) {
        test::WriteFile(s / "target", "old");
        fs::create_symlink("target", s / "out");
        return true;
      },
-     "", {"out", "target"},
+     "",
+     {"out", "target"},
      [](const Scratch& s) {
        EXPECT_EQ(Kind(s / "out"), static_cast<mode_t>(S_IFREG));
        EXPECT_EQ(test::ReadFile(s / "out"), kNew);
        EXPECT_EQ(test::ReadFile(s / "target"), "old");
      }},
-    {"WritesIntoAFifo", nullptr, AtALink::WriteTheTarget,
-     [](const Scratch& s) { return mkfifo((s / "out").c_str(), 0600) == 0; }, "", {"out"},
+    {"WritesIntoAFifo",
+     nullptr,
+     AtALink::WriteTheTarget,
+     [](const Scratch& s) { return mkfifo((s / "out").c_str(), 0600) == 0; },
+     "",
+     {"out"},
      [](const Scratch& s) { EXPECT_EQ(Kind(s / "out"), static_cast<mode_t>(S_IFIFO)); }},
-    {"WritesIntoACharacterDevice", "64k", AtALink::WriteTheTarget,
-     [](const Scratch& s) { return test::MakeDeviceNode(s / "out", 1, 3); }, "", {"out"},
+    {"WritesIntoACharacterDevice",
+     "64k",
+     AtALink::WriteTheTarget,
+     [](const Scratch& s) { return test::MakeDeviceNode(s / "out", 1, 3); },
+     "",
+     {"out"},
      [](const Scratch& s) { EXPECT_EQ(Kind(s / "out"), static_cast<mode_t>(S_IFCHR)); }},
-    {"AFullDeviceSaysSo", "64k", AtALink::WriteTheTarget,
-     [](const Scratch& s) { return test::MakeDeviceNode(s / "out", 1, 7); }, "out: No space left on device", {"out"},
+    {"AFullDeviceSaysSo",
+     "64k",
+     AtALink::WriteTheTarget,
+     [](const Scratch& s) { return test::MakeDeviceNode(s / "out", 1, 7); },
+     "out: No space left on device",
+     {"out"},
      [](const Scratch& s) { EXPECT_EQ(Kind(s / "out"), static_cast<mode_t>(S_IFCHR)); }},
-    {"RefusesAFolder", nullptr, AtALink::WriteTheTarget,
-     [](const Scratch& s) { return fs::create_directory(s / "out"); }, "out: Is a directory", {"out"},
+    {"RefusesAFolder",
+     nullptr,
+     AtALink::WriteTheTarget,
+     [](const Scratch& s) { return fs::create_directory(s / "out"); },
+     "out: Is a directory",
+     {"out"},
      [](const Scratch& s) { EXPECT_TRUE(fs::is_empty(s / "out")); }},
-    {"RefusesABlockDevice", "64k", AtALink::WriteTheTarget,
+    {"RefusesABlockDevice",
+     "64k",
+     AtALink::WriteTheTarget,
      [](const Scratch& s) { return test::MakeDeviceNode(s / "out", 60, 0, true); },
-     "out: not a regular file, FIFO or character device", {"out"},
+     "out: not a regular file, FIFO or character device",
+     {"out"},
      [](const Scratch& s) { EXPECT_EQ(Kind(s / "out"), static_cast<mode_t>(S_IFBLK)); }},
-    {"AFullDiskLeavesTheOldFile", "16k", AtALink::WriteTheTarget,
+    {"AFullDiskLeavesTheOldFile",
+     "16k",
+     AtALink::WriteTheTarget,
      [](const Scratch& s) {
        OldFile(s);
        test::WriteFile(s / "filler", std::string(12 << 10, 'f'));
        return true;
      },
-     "out: No space left on device", {"filler", "out"},
+     "out: No space left on device",
+     {"filler", "out"},
      [](const Scratch& s) { EXPECT_EQ(test::ReadFile(s / "out"), "old"); }},
 };
 

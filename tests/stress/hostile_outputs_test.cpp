@@ -49,29 +49,44 @@ std::vector<std::string> StandardSet() {
 
 std::vector<Writer> Writers() {
   std::vector<Writer> writers = {
-      {"MorvethSnapshot", MORVETH_BINARY, 74, "exit.png",
+      {"MorvethSnapshot",
+       MORVETH_BINARY,
+       74,
+       "exit.png",
        [](const fs::path& folder, const std::string&) {
-         return std::vector<std::string>{"--headless", "--dir", MORVETH_DATA_DIR, "--keys", "<Enter>x", "--snapshots",
-                                         folder.string()};
+         return std::vector<std::string>{"--headless", "--dir",       MORVETH_DATA_DIR, "--keys",
+                                         "<Enter>x",   "--snapshots", folder.string()};
        },
        {"exit.attr", "exit.state", "exit.txt"}},
-      {"QortoolPng", QORTOOL_BINARY, 73, "out.png",
+      {"QortoolPng",
+       QORTOOL_BINARY,
+       73,
+       "out.png",
        [](const fs::path&, const std::string& output) {
          return std::vector<std::string>{"png", std::string(MORVETH_DATA_DIR) + "/Man.qor", "--full", "-o", output};
        },
        {}},
-      {"QortoolMandelbrot", QORTOOL_BINARY, 73, "out.qor",
+      {"QortoolMandelbrot",
+       QORTOOL_BINARY,
+       73,
+       "out.qor",
        [](const fs::path&, const std::string& output) {
-         return std::vector<std::string>{"mandelbrot", "--centre", "-0.5,0", "--width", "3", "--iterations", "30",
-                                         "-o", output};
+         return std::vector<std::string>{"mandelbrot",   "--centre", "-0.5,0", "--width", "3",
+                                         "--iterations", "30",       "-o",     output};
        },
        {}},
-      {"QortoolJulia", QORTOOL_BINARY, 73, "out.qor",
+      {"QortoolJulia",
+       QORTOOL_BINARY,
+       73,
+       "out.qor",
        [](const fs::path&, const std::string& output) {
          return std::vector<std::string>{"julia", "--c=-1,0", "--width", "3.6", "--iterations", "30", "-o", output};
        },
        {}},
-      {"QortoolCatalogue", QORTOOL_BINARY, 73, "MAN.TXT",
+      {"QortoolCatalogue",
+       QORTOOL_BINARY,
+       73,
+       "MAN.TXT",
        [](const fs::path& folder, const std::string&) {
          return std::vector<std::string>{"catalogue", folder.string(), "--threads", "2"};
        },
@@ -147,8 +162,8 @@ TEST_P(HostileOutput, HasItsDefinedOutcome) {
   std::string fromFifo;
   std::thread reader;
   if (target == Target::Fifo) reader = std::thread([&] { fromFifo = test::ReadFile(out); });
-  const auto run = test::RunProcess(writer.binary, writer.arguments(folder, toStandardOutput ? "-" : out.string()),
-                                    folder);
+  const auto run =
+      test::RunProcess(writer.binary, writer.arguments(folder, toStandardOutput ? "-" : out.string()), folder);
   if (reader.joinable()) {
     close(open(out.c_str(), O_WRONLY | O_NONBLOCK));  // the reader waits for a writer that may never come
     reader.join();
@@ -216,31 +231,28 @@ std::vector<std::tuple<Writer, Target>> WritersAndTargets() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WritersAndTargets, HostileOutput, testing::ValuesIn(WritersAndTargets()),
-    [](const testing::TestParamInfo<std::tuple<Writer, Target>>& info) {
-      return std::string(std::get<0>(info.param).label) + "Into" + TargetName(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(WritersAndTargets, HostileOutput, testing::ValuesIn(WritersAndTargets()),
+                         [](const testing::TestParamInfo<std::tuple<Writer, Target>>& info) {
+                           return std::string(std::get<0>(info.param).label) + "Into" +
+                                  TargetName(std::get<1>(info.param));
+                         });
 
 // A snapshot's files are one unit of its name: a snapshot in the other mode leaves none of the
 // first one's files behind.
 TEST(SnapshotFiles, ReplaceEveryFileOfTheirName) {
   test::TempDir dir;
-  const auto run = test::RunMorveth(
-      {"--headless", "--dir", MORVETH_DATA_DIR, "--keys", "<Enter>ma<snap p>xx<snap p>x", "--snapshots",
-       dir.path().string()},
-      dir.path());
+  const auto run = test::RunMorveth({"--headless", "--dir", MORVETH_DATA_DIR, "--keys", "<Enter>ma<snap p>xx<snap p>x",
+                                     "--snapshots", dir.path().string()},
+                                    dir.path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(test::Listing(dir.path()),
-            (std::vector<std::string>{"exit.attr", "exit.png", "exit.state", "exit.txt", "p.attr", "p.png", "p.state",
-                                      "p.txt"}));
+  EXPECT_EQ(test::Listing(dir.path()), (std::vector<std::string>{"exit.attr", "exit.png", "exit.state", "exit.txt",
+                                                                 "p.attr", "p.png", "p.state", "p.txt"}));
   const auto again = test::RunMorveth(
       {"--headless", "--dir", MORVETH_DATA_DIR, "--keys", "<Enter>ma<snap p>xxx", "--snapshots", dir.path().string()},
       dir.path());
   ASSERT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_EQ(test::Listing(dir.path()),
-            (std::vector<std::string>{"exit.attr", "exit.png", "exit.state", "exit.txt", "p.dac", "p.png", "p.state",
-                                      "p.vga"}));
+  EXPECT_EQ(test::Listing(dir.path()), (std::vector<std::string>{"exit.attr", "exit.png", "exit.state", "exit.txt",
+                                                                 "p.dac", "p.png", "p.state", "p.vga"}));
 }
 
 // On a disk that takes part of a snapshot (its PNG, or part of its video memory), none of it
@@ -252,8 +264,7 @@ TEST_P(SnapshotOnASmallDisk, LeavesNoneOfIt) {
   const auto disk = test::ScratchTmpfs::Mount(GetParam(), why);
   if (!disk) GTEST_SKIP() << why;
   const auto run = test::RunMorveth(
-      {"--headless", "--dir", MORVETH_DATA_DIR, "--keys", "<Enter>ma<snap p>xxx", "--snapshots",
-       disk->path().string()},
+      {"--headless", "--dir", MORVETH_DATA_DIR, "--keys", "<Enter>ma<snap p>xxx", "--snapshots", disk->path().string()},
       disk->path());
   EXPECT_EQ(run.exitCode, 74);
   // Which of its files the disk refuses depends on its size.

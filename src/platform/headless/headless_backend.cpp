@@ -211,7 +211,7 @@ class HeadlessBackend final : public Backend {
   int scanCode_ = -1;             // the second code of an extended key, when its first was read
   bool interruptCode_ = false;    // the 0 of a Ctrl-Break from outside
   std::uint64_t now_ = 0;
-  std::uint64_t lastRead_ = 0;    // when the program last took a code (or emptied the buffer)
+  std::uint64_t lastRead_ = 0;  // when the program last took a code (or emptied the buffer)
   std::atomic<bool> breakPending_{false};
   std::atomic<bool> ending_{false};
   bool snapshotFailed_ = false;

@@ -145,9 +145,9 @@ bool ParseInto(std::string_view script, KeyScriptError& error, Sink sink) {
 enum Marker : unsigned char {
   kExtendedKey = 0x80,  // then the scan code
   kBreak = 0x81,
-  kWait = 0x82,         // then the milliseconds, four bytes, least significant first
-  kSnapshot = 0x83,     // then the length of the name (a byte) and the name
-  kOtherKey = 0x84,     // then a key code of 0x80 or more
+  kWait = 0x82,      // then the milliseconds, four bytes, least significant first
+  kSnapshot = 0x83,  // then the length of the name (a byte) and the name
+  kOtherKey = 0x84,  // then a key code of 0x80 or more
 };
 
 }  // namespace
@@ -167,9 +167,8 @@ KeyScript::KeyScript(const std::vector<ScriptItem>& items) {
 
 std::optional<KeyScript> KeyScript::Parse(std::string_view text, KeyScriptError& error) {
   KeyScript script;
-  if (!ParseInto(text, error, [&](ScriptItem::Kind kind, int value, std::string_view name) {
-        script.Append(kind, value, name);
-      })) {
+  if (!ParseInto(text, error,
+                 [&](ScriptItem::Kind kind, int value, std::string_view name) { script.Append(kind, value, name); })) {
     return std::nullopt;
   }
   script.bytes_.shrink_to_fit();

@@ -61,7 +61,8 @@ void EndOnDisplayFaults(SDL_Window* window) {
   getErrorText = reinterpret_cast<int (*)(Display*, int, char*, int)>(dlsym(x11, "XGetErrorText"));
   if (!setIoHandler || !setHandler) return;
   if (displayString) {
-    if (const char* name = displayString(info.info.x11.display)) std::snprintf(displayName, sizeof displayName, "%s", name);
+    if (const char* name = displayString(info.info.x11.display))
+      std::snprintf(displayName, sizeof displayName, "%s", name);
   }
   setIoHandler(OnIoError);
   setHandler(OnError);

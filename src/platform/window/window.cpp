@@ -141,11 +141,12 @@ void Session::Open() {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the signals are the SignalWatch's
-  std::string displays;  // for a message: which display it was
+  std::string displays;                           // for a message: which display it was
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (x11 && *x11) displays = std::string("DISPLAY=") + x11;
-  if (wayland && *wayland) displays += (displays.empty() ? "WAYLAND_DISPLAY=" : ", WAYLAND_DISPLAY=") + std::string(wayland);
+  if (wayland && *wayland)
+    displays += (displays.empty() ? "WAYLAND_DISPLAY=" : ", WAYLAND_DISPLAY=") + std::string(wayland);
   if (!std::getenv("SDL_VIDEODRIVER")) {
     // Only the desktop's own display: SDL would otherwise fall back to drawing off the screen.
     std::string drivers = x11 && *x11 ? "x11" : "";
@@ -154,7 +155,8 @@ void Session::Open() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    throw SdlFailure{"no display " + (displays.empty() ? std::string("named") : displays) + " (" + SDL_GetError() + ")"};
+    throw SdlFailure{"no display " + (displays.empty() ? std::string("named") : displays) + " (" + SDL_GetError() +
+                     ")"};
   }
   const Uint32 wake = SDL_RegisterEvents(1);
   if (wake == static_cast<Uint32>(-1)) throw SdlFailure{std::string("SDL_RegisterEvents: ") + SDL_GetError()};
