@@ -1,5 +1,5 @@
 // Runs that never reach a key read or a screen write again: a picture from a FIFO whose writer
-// never writes, from an endless device, a catalogue text from one, a very deep triangle. The
+// never writes, from an endless device, a catalogue text from one. The
 // first Ctrl-Break (SIGINT) waits for the program, as it should; a second one ends the run at
 // once with 255, after the exit snapshot. How long the end took after the second is printed
 // as a figure, not asserted.
@@ -58,12 +58,13 @@ const TrapCase kTrapCases[] = {
        return -1;
      },
      "<Enter>m"},
-    {"TriangleOfLevel30",
+    {"JuliaPictureFromAnEndlessDevice",
      [](const fs::path& f) {
-       CopyFromData(f, "MAN.TXT");
+       CopyFromData(f, "JUL.TXT");
+       fs::create_symlink("/dev/zero", f / "Jul0.qor");
        return -1;
      },
-     "<Enter>s30<Enter>"},
+     "<Enter>ja"},
 };
 
 class TrappedRun : public testing::TestWithParam<TrapCase> {};

@@ -2,8 +2,10 @@
 // SIGINT as Ctrl-Break and SIGTERM, in a real window on Xvfb. How long the
 // process took to end after the close request or the signal is recorded as the test's property
 // "end_ms" (and printed), not asserted: it is a speed figure, for bench/ to judge.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -271,14 +273,19 @@ TEST_F(WindowFaults, TerminateEndsTheProcessWhileTheServerIsFrozen) {
   EXPECT_EQ(morveth_->signal(), SIGTERM);
 }
 
-// A drawing that takes for ever (a triangle of level 30): the first Ctrl-Break waits for the
-// program, a second one ends the process with 255, from the keyboard or as SIGINT.
+// A picture that never ends (from a FIFO whose writer never writes): the first Ctrl-Break waits
+// for the program, a second one ends the process with 255, from the keyboard or as SIGINT.
 class SecondBreak : public WindowFaults, public testing::WithParamInterface<bool> {};
 
 TEST_P(SecondBreak, EndsALongDrawingWith255) {
   const bool signal = GetParam();
-  Launch();
-  Keys({"Return", "s", "3", "0", "Return"});
+  test::TempDir folder;
+  fs::copy_file(fs::path(MORVETH_DATA_DIR) / "MAN.TXT", folder / "MAN.TXT");
+  ASSERT_EQ(mkfifo((folder / "Man.qor").c_str(), 0600), 0);
+  const int writer = open((folder / "Man.qor").c_str(), O_RDWR);  // there, and silent for good
+  ASSERT_GE(writer, 0);
+  Launch(folder.path());
+  Keys({"Return", "m", "a"});
   std::this_thread::sleep_for(300ms);
   auto sendBreak = [&] {
     if (signal) {
@@ -289,8 +296,9 @@ TEST_P(SecondBreak, EndsALongDrawingWith255) {
   };
   sendBreak();
   std::this_thread::sleep_for(500ms);
-  ASSERT_FALSE(morveth_->Wait(0ms).has_value()) << "the first Ctrl-Break ended the drawing";
+  ASSERT_FALSE(morveth_->Wait(0ms).has_value()) << "the first Ctrl-Break ended the run";
   EXPECT_EQ(EndTheRun(sendBreak), 255);
+  close(writer);
   EXPECT_EQ(morveth_->signal(), 0);
   EXPECT_EQ(Output(), "");
 }
