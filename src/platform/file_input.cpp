@@ -18,9 +18,17 @@ std::string SizeText(std::size_t bytes) {
 
 }  // namespace
 
-int OpenForReading(const char* path) {
+int OpenForReading(const char* path, struct stat& info) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  // Reads of a regular file (or a folder) never wait anyway; the others wait as they should.
+  if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return fd;
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
     const int error = errno;
@@ -32,14 +40,13 @@ int OpenForReading(const char* path) {
 }
 
 std::string ReadWholeFile(const std::filesystem::path& path, std::size_t limit) {
-  const int fd = OpenForReading(path.c_str());
+  struct stat info;
+  const int fd = OpenForReading(path.c_str(), info);
   if (fd < 0) throw FileInputError(std::strerror(errno));
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  struct stat info;
-  if (::fstat(fd, &info) != 0) throw FileInputError(std::strerror(errno));
   if (S_ISDIR(info.st_mode)) throw FileInputError(std::strerror(EISDIR));
   std::string bytes;
   if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) <= limit) {

@@ -2,6 +2,8 @@
 // reads as empty), and a file named by the user is read whole within a limit.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <stdexcept>
@@ -10,8 +12,8 @@
 namespace platform {
 
 // open(2) for reading without waiting for a FIFO's writer; reads on the descriptor then wait
-// as usual. -1 and errno on failure.
-int OpenForReading(const char* path);
+// as usual. -1 and errno on failure; what the file is in `info`.
+int OpenForReading(const char* path, struct stat& info);
 
 // What went wrong, without the file's name: strerror's text, or what else is wrong.
 class FileInputError : public std::runtime_error {

@@ -101,12 +101,13 @@ void OpenText(TextFile& file, std::string_view name, const std::source_location&
   file.position = file.filled = 0;
   file.atEnd = false;
   const std::string path(name);
-  int fd = platform::OpenForReading(path.c_str());
+  struct stat info;
+  int fd = platform::OpenForReading(path.c_str(), info);
   int error = errno;
   if (fd < 0 && error == ENOENT) {
     const std::string other = CaseBlindMatch(path);
     if (!other.empty()) {
-      fd = platform::OpenForReading(other.c_str());
+      fd = platform::OpenForReading(other.c_str(), info);
       error = errno;
     }
   }
@@ -118,8 +119,7 @@ void OpenText(TextFile& file, std::string_view name, const std::source_location&
     }
   }
   if (fd < 0) RunTimeError(OpenErrorNumber(error), where);
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (S_ISDIR(info.st_mode)) {
     ::close(fd);
     RunTimeError(platform::kFileAccessDenied, where);
   }
