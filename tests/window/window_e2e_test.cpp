@@ -33,7 +33,7 @@ TEST_F(WindowRun, ShowsWhatTheSnapshotsShowAndEndsWith255WhenClosed) {
   EXPECT_TRUE(WindowShows(bands));
   CloseWindow();
   EXPECT_EQ(ExitCode(), 255);
-  EXPECT_EQ(Output(), "");  // nothing on the terminal (nor a sanitizer's report)
+  EXPECT_EQ(Complaints(), "");  // nothing on the terminal but where the screenshots went (nor a sanitizer's report)
 }
 
 TEST_F(WindowRun, ThroughARendererTheWindowShowsThePictureToo) {

@@ -16,7 +16,6 @@
 
 #include "platform/console.h"
 #include "platform/platform.h"
-#include "platform/window/picture.h"
 #include "platform/window/signals.h"
 #include "platform/window/window_backend.h"
 #include "window_run.h"
@@ -79,7 +78,7 @@ TEST_F(WindowFaults, ClosingWhileThePaletteCyclesEndsWith255) {
   const auto cycling = Pixels();
   ASSERT_TRUE(WindowChangesFrom(cycling)) << "the palette turned once and stopped";
   EXPECT_EQ(CloseAndWait(), 255);
-  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(Complaints(), "");
 }
 
 // A stored picture draws in milliseconds, too fast to be sure of closing in its middle; the
@@ -96,7 +95,7 @@ TEST_F(WindowFaults, ClosingInALongDrawingEndsWith255) {
 // except in the second and third text rows (the line and the cursor under it).
 bool ShowsTheFarewell(const std::vector<std::uint32_t>& pixels, int width, int height) {
   if (pixels.empty()) return false;
-  const auto place = platform::window::PictureRect(width, height, 720, 400, true);
+  const auto place = test::Expected43(width, height);
   const auto row = [&](int textRow) { return place.y + textRow * 16 * place.h / 400; };
   const std::uint32_t background = pixels[static_cast<std::size_t>(place.y) * width + place.x];
   bool line = false;
@@ -117,6 +116,7 @@ TEST_F(WindowFaults, ClosingInTheFarewellsPauseEndsWith255) {
     Launch();
     Keys({"Return"});
     ASSERT_TRUE(ScreenshotBecomes(HeadlessPicture("<Enter>"))) << "the main menu";
+    WaitForTheNoticeToGo();
     const Clock::time_point typed = Clock::now();
     Keys({"x"});
     bool farewell = false;
@@ -132,7 +132,7 @@ TEST_F(WindowFaults, ClosingInTheFarewellsPauseEndsWith255) {
       continue;
     }
     EXPECT_EQ(code, 255);
-    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(Complaints(), "");
     return;
   }
   GTEST_SKIP() << "the close never came within the farewell's pause";
@@ -144,7 +144,7 @@ TEST_F(WindowFaults, InterruptIsCtrlBreakAtTheNextKeyRead) {
   ASSERT_TRUE(ScreenshotBecomes(HeadlessPicture("<Enter>"))) << "the main menu";
   EXPECT_EQ(SignalAndWait(SIGINT), 255);
   EXPECT_EQ(morveth_->signal(), 0);
-  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(Complaints(), "");
 }
 
 TEST_F(WindowFaults, InterruptInADrawingEndsWith255) {

@@ -27,7 +27,8 @@ struct KeyPress {
     Nothing,           // no code of its own (a modifier, or a combination the PC ignores)
     Codes,             // `codes` go to the keyboard buffer
     Text,              // the characters follow as text input
-    Break,             // Ctrl-Break (Ctrl+Pause, or Ctrl+Scroll Lock as on the first PC keyboard)
+    Break,             // Ctrl-Break: Ctrl+Pause, Ctrl+Scroll Lock as on the first PC keyboard, or
+                       // Ctrl + left Alt + B for keyboards with neither key
     ToggleFullscreen,  // Alt+Enter
     Screenshot,        // PrintScreen: never reaches the program
     AltDigit,          // Alt held with a keypad digit: `codes[0]` is the digit
