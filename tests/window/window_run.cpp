@@ -131,6 +131,12 @@ std::unique_ptr<XServer> XServer::Start(std::string& why, const Options& options
     why = "openbox is not installed (Debian package openbox)";
     return nullptr;
   }
+  // Openbox as it comes binds PrintScreen to a screenshot tool of its own, as desktops do;
+  // this desktop leaves every key to the program.
+  server->configuration_ = std::make_unique<TempDir>();
+  const fs::path rc = *server->configuration_ / "rc.xml";
+  WriteFile(rc, "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+                "<keyboard></keyboard><mouse></mouse></openbox_config>\n");
   server->windowManager_ = fork();
   if (server->windowManager_ == 0) {
     const int null = open("/dev/null", O_RDWR);
@@ -138,7 +144,7 @@ std::unique_ptr<XServer> XServer::Start(std::string& why, const Options& options
     dup2(null, 1);
     dup2(null, 2);
     setenv("DISPLAY", server->display_.c_str(), 1);
-    execl(openbox->c_str(), "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    execl(openbox->c_str(), "openbox", "--sm-disable", "--config-file", rc.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   // The window manager is there when it owns the screen's WM_S0 selection.
@@ -177,14 +183,21 @@ Image DecodePng(const std::string& png) {
   return decoded;
 }
 
-Place Expected43(int width, int height) {
-  int w = width, h = static_cast<int>(std::lround(width * 0.75));
+namespace {
+
+Place Largest(int width, int height, double shape) {
+  int w = width, h = static_cast<int>(std::lround(width / shape));
   if (h > height) {
     h = height;
-    w = std::min(width, static_cast<int>(std::lround(height * 4.0 / 3.0)));
+    w = std::min(width, static_cast<int>(std::lround(height * shape)));
   }
   return {(width - w) / 2, (height - h) / 2, w, h};
 }
+
+}  // namespace
+
+Place Expected43(int width, int height) { return Largest(width, height, 4.0 / 3.0); }
+Place Expected1610(int width, int height) { return Largest(width, height, 16.0 / 10.0); }
 
 void WindowRun::SetUp() {
   std::string why;
@@ -262,7 +275,9 @@ bool WindowRun::ScreenshotBecomes(const std::string& expectedPng) {
       const Image shot = DecodePng(ReadFile(entry.path()));
       fs::remove(entry.path());
       if (shot == expected) return true;
-      if (shot.width == 1600 && shot.height == 1200 && shot == Enlarged(expected, 1600, 1200)) return true;
+      // The screen as the window shows it: 4:3, or 16:10 with --no-aspect.
+      const bool enlarged = shot.width == 1600 && (shot.height == 1200 || shot.height == 1000);
+      if (enlarged && shot == Enlarged(expected, shot.width, shot.height)) return true;
     }
     std::this_thread::sleep_for(200ms);
   }
@@ -280,7 +295,7 @@ int WindowRun::CountScreenshots() {
   return n;
 }
 
-bool WindowRun::WindowShows(const std::string& png, const std::string& scaler) {
+bool WindowRun::WindowShows(const std::string& png, const std::string& scaler, bool squarePixels) {
   const Image picture = DecodePng(png);
   if (picture.pixels.empty()) return false;
   const int w = picture.width, h = picture.height;
@@ -300,7 +315,7 @@ bool WindowRun::WindowShows(const std::string& png, const std::string& scaler) {
     int width = 0, height = 0;
     const std::vector<std::uint32_t> shown = WindowPixels(width, height);
     if (shown.empty()) return false;
-    const Place place = Expected43(width, height);
+    const Place place = squarePixels ? Expected1610(width, height) : Expected43(width, height);
     const Image sharp = scaler == "sharp" ? Enlarged(picture, place.w, place.h) : Image{};
     wrong = 0;
     for (int y = 0; y < height; ++y) {

@@ -58,6 +58,7 @@ class XServer {
   XServer() = default;
   pid_t pid_ = -1;
   pid_t windowManager_ = -1;
+  std::unique_ptr<TempDir> configuration_;  // the window manager's
   std::string display_;
 };
 
@@ -75,6 +76,8 @@ struct Place {
   int x, y, w, h;
 };
 Place Expected43(int width, int height);
+// The same for --no-aspect: the largest 16:10 rectangle.
+Place Expected1610(int width, int height);
 
 class WindowRun : public testing::Test {
  protected:
@@ -105,11 +108,12 @@ class WindowRun : public testing::Test {
   int CountScreenshots();
   // Waits until the notice of the last screenshot has left the window.
   void WaitForTheNoticeToGo();
-  // Whether the window shows `png` (a snapshot file) as it should: placed at 4:3 in the middle,
+  // Whether the window shows `png` (a snapshot file) as it should: placed at 4:3 in the middle
+  // (16:10 with `squarePixels`),
   // scaled as the scaler named (sharp: each window pixel as the program's own sharp scaling
   // makes it, within a few levels through a renderer; nearest: each window pixel the colour of
   // its picture pixel), black around.
-  bool WindowShows(const std::string& png, const std::string& scaler = "sharp");
+  bool WindowShows(const std::string& png, const std::string& scaler = "sharp", bool squarePixels = false);
   // The window's pixels as 0xRRGGBB, row by row; empty when they cannot be read.
   std::vector<std::uint32_t> WindowPixels(int& width, int& height);
   // The window manager's close: WM_DELETE_WINDOW to the window.

@@ -167,9 +167,14 @@ KeyPress TranslateKey(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modi
   if (IsModifierKey(scancode)) return Only(Action::Nothing);
 
   if (modifiers & KMOD_MODE) return Only(Action::Text);  // AltGr reported as a mode switch
-  // Ctrl-Break for keyboards without Pause and Scroll Lock: a chord the PC never gave a
-  // program, with the left Alt, which is never AltGr.
-  if (ctrl && (modifiers & KMOD_LALT) && LetterOf(key, scancode) == 'b' - 'a') return Only(Action::Break);
+  // Ctrl-Break for keyboards without Pause and Scroll Lock, and a screenshot where the desktop
+  // keeps PrintScreen for itself: chords the PC never gave a program, with the left Alt, which
+  // is never AltGr.
+  if (ctrl && (modifiers & KMOD_LALT)) {
+    const int letter = LetterOf(key, scancode);
+    if (letter == 'b' - 'a') return Only(Action::Break);
+    if (letter == 's' - 'a') return Only(Action::Screenshot);
+  }
   if (ctrl && alt) return Only(Action::Text);  // AltGr reported as Ctrl+Alt
   if (!IsTypewriterKey(scancode)) return Only(ctrl || alt ? Action::Nothing : Action::Text);
 

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/exit_codes.h"
+#include "platform/window/altgr.h"
 #include "platform/window/bell.h"
 #include "platform/window/icon.h"
 #include "platform/window/keyboard.h"
@@ -90,6 +91,7 @@ class Session {
   // Made before any other thread, so that every thread leaves SIGINT and SIGTERM to it.
   SignalWatch signals_;
   KeyboardTranslator keyboard_;
+  AltGrWatch altGr_;
   Picture picture_;
   Speaker speaker_;
 
@@ -155,6 +157,7 @@ void Session::Open() {
   const Uint32 wake = SDL_RegisterEvents(1);
   if (wake == static_cast<Uint32>(-1)) throw SdlFailure{std::string("SDL_RegisterEvents: ") + SDL_GetError()};
   wakeEvent_.store(wake);
+  altGr_.Start();
 
   const int scale = StartingScale();
   const int width = kVgaWidth * scale;
@@ -277,7 +280,8 @@ void Session::HandleKey(const SDL_KeyboardEvent& key) {
     Dispatch(keyboard_.KeyUp(k.sym));
     return;
   }
-  const KeyPress::Action action = TranslateKey(k.sym, k.scancode, k.mod).action;
+  const std::uint16_t modifiers = altGr_.Modifiers(k.mod);
+  const KeyPress::Action action = TranslateKey(k.sym, k.scancode, modifiers).action;
   const bool modifier = IsModifierKey(k.scancode);
   const std::uint64_t now = Now();
   // Every real press counts, marked by SDL as a repeat or not; only the desktop's own repeat
@@ -293,7 +297,7 @@ void Session::HandleKey(const SDL_KeyboardEvent& key) {
     Dispatch(keyboard_.EndOfEvents());  // what the key before gave is not this key's
     repeat_.Press(k.scancode, now, key.repeat != 0);
   }
-  Dispatch(keyboard_.KeyDown(k.sym, k.scancode, k.mod, desktopRepeat));
+  Dispatch(keyboard_.KeyDown(k.sym, k.scancode, modifiers, desktopRepeat));
 }
 
 void Session::HandleEvent(const SDL_Event& event) {
@@ -332,6 +336,9 @@ void Session::HandleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       HandleKey(event.key);
+      break;
+    case SDL_SYSWMEVENT:
+      altGr_.Note(*event.syswm.msg);
       break;
     case SDL_TEXTINPUT:
       Dispatch(keyboard_.TextInput(event.text.text));
