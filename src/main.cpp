@@ -22,7 +22,7 @@
 #include "platform/platform.h"
 #include "shell/program.h"
 #ifdef MORVETH_HAS_WINDOW
-#include "platform/window/window.h"
+#include "platform/window_module.h"
 #endif
 
 namespace {
@@ -119,10 +119,10 @@ int main(int argc, char** argv) {
   options.scale = scale;
   options.keepAspect = !noAspect;
   options.fullscreen = fullscreen;
-  options.scaler = *platform::window::ScalerKindNamed(scaler);
+  options.scaler = scaler == "nearest" ? platform::window::ScalerKind::Nearest : platform::window::ScalerKind::Sharp;
   options.rawScreenshots = screenshot == "raw";
   options.startFolder = startFolder;
-  return platform::RunWindowed(options, StartProgram);
+  return platform::RunWindowedFromModule(options, StartProgram, argv[0]);
 #else
   std::fprintf(stderr, "morveth: cannot open a window: this build has no window; use --headless\n");
   return platform::kExitNoDisplay;

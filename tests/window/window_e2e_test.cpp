@@ -97,8 +97,30 @@ TEST_P(WindowWithoutDisplay, SaysSoInOneLineAndExits69) {
   EXPECT_EQ(result.exitCode, 69);
   EXPECT_EQ(result.out, "");
   ASSERT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-  EXPECT_EQ(result.err.rfind("morveth: cannot open a window: ", 0), 0u) << result.err;
+  EXPECT_EQ(result.err.rfind("morveth: cannot open a window: no display", 0), 0u) << result.err;  // module loaded
   EXPECT_NE(result.err.find("; use --headless\n"), std::string::npos) << result.err;
+}
+
+// SDL2 and the libraries it brings are loaded only for a window: a headless run and --version
+// start without them (the dynamic loader lists what it loads under LD_DEBUG=libs).
+TEST(WindowModule, IsNotLoadedWithoutAWindow) {
+  test::TempDir folder;
+  setenv("LD_DEBUG", "libs", 1);
+  const test::ProcessResult version = test::RunMorveth({"--version"}, folder.path(), 30);
+  const test::ProcessResult headless =
+      test::RunMorveth({"--headless", "--keys", "x", "--dir", MORVETH_DATA_DIR, "--snapshots", folder.path().string()},
+                       folder.path(), 30);
+  const test::ProcessResult windowed = test::RunMorveth({"--dir", "/nonexistent"}, folder.path(), 30);
+  unsetenv("LD_DEBUG");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(headless.exitCode, 254);
+  for (const auto* run : {&version, &headless}) {
+    EXPECT_NE(run->err.find("calling init: "), std::string::npos) << "no list of what was loaded";
+    EXPECT_EQ(run->err.find("libSDL2"), std::string::npos) << run->err.substr(0, 2000);
+    EXPECT_EQ(run->err.find("morveth-window"), std::string::npos);
+  }
+  EXPECT_EQ(windowed.exitCode, 64);  // a mistake on the command line: nothing is loaded for it either
+  EXPECT_EQ(windowed.err.find("libSDL2"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, WindowWithoutDisplay,

@@ -5,12 +5,6 @@
 
 namespace platform::window {
 
-std::optional<ScalerKind> ScalerKindNamed(std::string_view name) {
-  if (name == "nearest") return ScalerKind::Nearest;
-  if (name == "sharp") return ScalerKind::Sharp;
-  return std::nullopt;
-}
-
 int WholeFactor(int sourceSize, int outputSize) {
   return sourceSize > 0 ? std::max(1, (outputSize + sourceSize - 1) / sourceSize) : 1;
 }

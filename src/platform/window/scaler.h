@@ -11,8 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
 #include <vector>
 
 #include "platform/window/rect.h"
@@ -20,9 +18,6 @@
 namespace platform::window {
 
 enum class ScalerKind { Nearest, Sharp };
-
-// "nearest" or "sharp".
-std::optional<ScalerKind> ScalerKindNamed(std::string_view name);
 
 // Which screen pixels one window pixel is made of, along one axis: `first`, blended with
 // `second` by `weight` / 256 (0 when the pixel shows `first` alone, and then `second` is
