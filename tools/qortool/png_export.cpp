@@ -67,7 +67,7 @@ ExportResult ExportPng(const std::filesystem::path& picture, PictureOrder order,
     return result;
   }
   try {
-    platform::WritePng(png, platform::RenderScreen(true, false));
+    platform::WriteScreenPng(png);
   } catch (const std::exception& e) {
     result.message = e.what();
   }

@@ -45,7 +45,7 @@ class HoldTermination {
 void WriteSnapshot(const std::filesystem::path& directory, const std::string& name) {
   const HoldTermination hold;
   const std::string stem = (directory / name).string();
-  WritePng(stem + ".png", RenderScreen(true, false));
+  WriteScreenPng(stem + ".png");
   for (const SnapshotFile& file : SnapshotFiles()) WriteFile(stem + file.extension, file.bytes);
 }
 
