@@ -86,6 +86,36 @@ TEST_P(ScalerKinds, WritesOnlyTheOutputOfTheChangedPixels) {
   }
 }
 
+// The rows an X server repeats itself: put where they are named, they make the same window as
+// scaling straight into it, whole or in parts, larger or smaller than the screen.
+TEST_P(ScalerKinds, DistinctRowsRepeatedMakeTheSameWindow) {
+  for (const auto& [outW, outH] : {std::pair{1013, 777}, {3840, 2160}, {300, 200}, {960, 720}}) {
+    for (const auto& [width, height] : {std::pair{320, 200}, {720, 400}}) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " in " + std::to_string(outW) + "x" +
+                   std::to_string(outH));
+      const std::vector<std::uint32_t> picture = RandomPicture(width, height, 8);
+      const Rect place = ScreenRect(outW, outH, true);
+      Scaler direct, distinct;
+      direct.Configure(GetParam(), width, height, place);
+      distinct.Configure(GetParam(), width, height, place);
+      std::vector<std::uint32_t> expected(static_cast<std::size_t>(outW) * outH, 0), out = expected;
+      std::vector<std::uint32_t> rows(static_cast<std::size_t>(place.w) * Scaler::DistinctRowsAtMost(height));
+      std::vector<int> rowOf;
+      for (const Rect& piece : {Rect{0, 0, width, height}, Rect{3, 17, 40, 1}, Rect{width - 1, height - 5, 1, 5}}) {
+        direct.Scale(picture.data(), piece, expected.data(), outW);
+        const Rect written = distinct.ScaleDistinctRows(picture.data(), piece, rows.data(), place.w, rowOf);
+        ASSERT_EQ(rowOf.size(), static_cast<std::size_t>(written.h));
+        for (int i = 0; i < written.h; ++i) {
+          ASSERT_LT(rowOf[i], Scaler::DistinctRowsAtMost(height));
+          std::copy_n(&rows[static_cast<std::size_t>(rowOf[i]) * place.w + (written.x - place.x)], written.w,
+                      &out[static_cast<std::size_t>(written.y + i) * outW + written.x]);
+        }
+        ASSERT_EQ(out, expected);
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ScalerKinds, testing::Values(ScalerKind::Nearest, ScalerKind::Sharp),
                          [](const testing::TestParamInfo<ScalerKind>& info) {
                            return info.param == ScalerKind::Nearest ? std::string("Nearest") : std::string("Sharp");
@@ -96,6 +126,30 @@ TEST(Blend, MixesEachChannel) {
   EXPECT_EQ(Blend(0xFF102030u, 0xFFF0E0D0u, 256), 0xFFF0E0D0u);
   EXPECT_EQ(Blend(0xFF000000u, 0xFFFFFFFFu, 128), 0xFF808080u);
   EXPECT_EQ(Blend(0xFFFF0000u, 0xFF0000FFu, 64), 0xFFBF0040u);
+}
+
+// The sharp way is its taps: each window pixel the screen pixels they name, blended across and
+// then down.
+TEST(SharpScaling, BlendsTheTapsAcrossThenDown) {
+  constexpr int kWidth = 720, kHeight = 400, kOutW = 1000, kOutH = 700;
+  const std::vector<std::uint32_t> picture = RandomPicture(kWidth, kHeight, 4);
+  const Rect place{0, 0, kOutW, kOutH};
+  Scaler scaler;
+  scaler.Configure(ScalerKind::Sharp, kWidth, kHeight, place);
+  std::vector<std::uint32_t> out(kOutW * kOutH);
+  scaler.Scale(picture.data(), {0, 0, kWidth, kHeight}, out.data(), kOutW);
+  const std::vector<Tap> across = AxisTaps(ScalerKind::Sharp, kWidth, kOutW);
+  const std::vector<Tap> down = AxisTaps(ScalerKind::Sharp, kHeight, kOutH);
+  auto at = [&](int x, int y) { return picture[static_cast<std::size_t>(y) * kWidth + x]; };
+  for (int y = 0; y < kOutH; ++y) {
+    for (int x = 0; x < kOutW; ++x) {
+      const Tap& a = across[x];
+      const Tap& d = down[y];
+      const std::uint32_t top = Blend(at(a.first, d.first), at(a.second, d.first), a.weight);
+      const std::uint32_t bottom = Blend(at(a.first, d.second), at(a.second, d.second), a.weight);
+      ASSERT_EQ(out[y * kOutW + x], Blend(top, bottom, d.weight)) << x << "," << y;
+    }
+  }
 }
 
 // Where a whole multiple fills the place, the sharp way is plain repetition: a picture at 5 x 6

@@ -46,6 +46,16 @@ TEST_F(WindowRun, ThroughARendererTheWindowShowsThePictureToo) {
   EXPECT_EQ(ExitCode(), 255);
 }
 
+TEST_F(WindowRun, ThroughTheWindowsSurfaceTheWindowShowsThePictureToo) {
+  const std::string bands = HeadlessPicture("<Enter>ma2");
+  Launch(MORVETH_DATA_DIR, "surface");  // where X11's shared memory is not there
+  Keys({"Return", "m", "a", "2"});
+  EXPECT_TRUE(ScreenshotBecomes(bands));
+  EXPECT_TRUE(WindowShows(bands));
+  CloseWindow();
+  EXPECT_EQ(ExitCode(), 255);
+}
+
 TEST_F(WindowRun, ClosingInTheMiddleOfADrawingEndsWith255) {
   Launch();
   Keys({"Return", "m", "a"});

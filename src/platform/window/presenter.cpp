@@ -239,14 +239,22 @@ std::unique_ptr<Presenter> MakeSurfacePresenter(SDL_Window* window, const Presen
 
 std::unique_ptr<Presenter> ChoosePresenter(SDL_Window* window, const PresenterOptions& options) {
   const char* chosen = std::getenv("MORVETH_PRESENT");
+  const std::string way = chosen ? chosen : "";
   const char* driver = std::getenv("SDL_RENDER_DRIVER");
-  bool texture = chosen && *chosen ? std::strcmp(chosen, "texture") == 0
-                                   : !(driver && std::strcmp(driver, "software") == 0) && HasHardwareRendering(window);
+  const bool texture =
+      !way.empty() ? way == "texture" : !(driver && std::strcmp(driver, "software") == 0) && HasHardwareRendering(window);
   if (texture) {
     try {
       return MakeTexturePresenter(window, options);
     } catch (const SdlFailure&) {
-      // No renderer after all: the surface still works.
+      // No renderer after all: the others still work.
+    }
+  }
+  if (way.empty() || way == "shm") {
+    try {
+      return MakeSharedMemoryPresenter(window, options);
+    } catch (const SdlFailure&) {
+      // Not X11, or an X server that cannot share memory with us: the surface still works.
     }
   }
   return MakeSurfacePresenter(window, options);

@@ -46,9 +46,25 @@ class Scaler {
   // pixels written.
   Rect Scale(const std::uint32_t* picture, const Rect& area, std::uint32_t* output, int outputPitch);
 
+  // The same for an output that can repeat a row itself (an X server, from shared memory):
+  // the window rows that differ from the one above them are made, one after another, into
+  // `rows` (rows `rowsPitch` pixels apart, each the place's columns from its left edge), and
+  // `rowOf` tells for each window row of the returned rectangle, top to bottom, which of them
+  // it shows. At most DistinctRowsAtMost(height) of them.
+  Rect ScaleDistinctRows(const std::uint32_t* picture, const Rect& area, std::uint32_t* rows, int rowsPitch,
+                         std::vector<int>& rowOf);
+  static int DistinctRowsAtMost(int height);
+
   const Rect& Place() const { return place_; }
 
  private:
+  // The window columns [c0, c1) and rows [r0, r1) of the place that show `area`; false when
+  // none do.
+  bool Bounds(const Rect& area, int& c0, int& c1, int& r0, int& r1) const;
+  // Makes the window rows of `area`, passing each, with the screen rows it is made from scaled
+  // across, to `sink(row, tap, a, b, firstColumn, endColumn)`.
+  template <typename Sink>
+  Rect ScaleWith(const std::uint32_t* picture, const Rect& area, Sink&& sink);
   // The window pixels [begin, end) along an axis whose taps touch screen pixels [from, to).
   static void Span(const std::vector<Tap>& taps, int from, int to, int& begin, int& end);
   // One screen row scaled across into `row`, for window columns [begin, end).
@@ -58,6 +74,8 @@ class Scaler {
   int width_ = 0, height_ = 0;
   Rect place_;
   std::vector<Tap> across_, down_;
+  std::vector<int> firstOf_;  // each window column's first screen pixel
+  std::vector<int> blended_;  // the window columns that blend two, in order
   // Two screen rows scaled across, and which rows they are (-1: none).
   std::vector<std::uint32_t> rows_[2];
   int rowOf_[2] = {-1, -1};
