@@ -46,14 +46,14 @@ void Spawn(benchmark::State& state, const std::vector<std::string>& arguments) {
 }
 
 void BM_StartPlainProcess(benchmark::State& state) { Spawn(state, {"/bin/true"}); }
-BENCHMARK(BM_StartPlainProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_StartPlainProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StartHeadlessRun(benchmark::State& state) {
   Spawn(state, {MORVETH_BINARY, "--headless", "--keys", "x", "--dir", MORVETH_DATA_DIR});
 }
-BENCHMARK(BM_StartHeadlessRun)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_StartHeadlessRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StartVersion(benchmark::State& state) { Spawn(state, {MORVETH_BINARY, "--version"}); }
-BENCHMARK(BM_StartVersion)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_StartVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
