@@ -34,7 +34,8 @@ bool Run(const std::vector<std::string>& arguments, const std::filesystem::path&
 }
 
 void Spawn(benchmark::State& state, const std::vector<std::string>& arguments) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("morveth-bench-" + std::to_string(getpid()));
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("morveth-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   for (auto _ : state) {
     if (!Run(arguments, folder)) {

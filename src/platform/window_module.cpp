@@ -31,8 +31,8 @@ fs::path WindowModulePath(const fs::path& executable, const fs::path& installedR
 
 int RunWindowedFromModule(const WindowOptions& options, const std::function<void()>& body, const char* argv0) {
   const fs::path executable = RunningExecutable(argv0);
-  const fs::path module = executable.empty() ? fs::path(kModuleName)
-                                             : WindowModulePath(executable, MORVETH_INSTALLED_MODULES);
+  const fs::path module =
+      executable.empty() ? fs::path(kModuleName) : WindowModulePath(executable, MORVETH_INSTALLED_MODULES);
   // Every symbol bound at once: a module that does not fit the program fails here, not later.
   void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   using Entry = int (*)(const WindowOptions*, const std::function<void()>*);

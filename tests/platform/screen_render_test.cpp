@@ -85,8 +85,8 @@ TEST(ScreenRender, ThePaletteNumbersShowTheSamePixels) {
         for (int y = 0; y < image.height; ++y) {
           indexed.Row(y, row.data());
           for (int x = 0; x < image.width; ++x) {
-            ASSERT_EQ(indexed.Palette()[row[x]], image.pixels[y * image.width + x]) << "mode " << mode << ", " << x << ","
-                                                                                  << y;
+            ASSERT_EQ(indexed.Palette()[row[x]], image.pixels[y * image.width + x])
+                << "mode " << mode << ", " << x << "," << y;
           }
         }
       }

@@ -120,9 +120,11 @@ TEST_F(WindowKeys, AGermanLayoutsCharactersArriveAsTheirPcCodes) {
 
 TEST_F(WindowKeys, CtrlAltBIsCtrlBreakForKeyboardsWithoutPause) {
   LaunchLoggingKeys();
-  Keys({"Return", "ctrl+alt+b"});
+  Keys({"Return"});
+  ASSERT_EQ(CodesTaken(0, 1), (std::vector<int>{13})) << "the main menu";
+  Keys({"ctrl+alt+b"});
   EXPECT_EQ(ExitCode(), 255);
-  EXPECT_EQ(CodesTaken(0, 1), (std::vector<int>{13}));
+  EXPECT_EQ(CodesTaken(0, 1), (std::vector<int>{13})) << "Ctrl-Break gives the program no code of its own";
 }
 
 }  // namespace

@@ -241,8 +241,8 @@ std::unique_ptr<Presenter> ChoosePresenter(SDL_Window* window, const PresenterOp
   const char* chosen = std::getenv("MORVETH_PRESENT");
   const std::string way = chosen ? chosen : "";
   const char* driver = std::getenv("SDL_RENDER_DRIVER");
-  const bool texture =
-      !way.empty() ? way == "texture" : !(driver && std::strcmp(driver, "software") == 0) && HasHardwareRendering(window);
+  const bool texture = !way.empty() ? way == "texture"
+                                    : !(driver && std::strcmp(driver, "software") == 0) && HasHardwareRendering(window);
   if (texture) {
     try {
       return MakeTexturePresenter(window, options);

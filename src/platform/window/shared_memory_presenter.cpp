@@ -104,7 +104,8 @@ class SharedMemoryPresenter final : public Presenter {
       const Rect where = NoticeRect(place, notice_);
       for (int y = 0; y < where.h; ++y) {
         std::memcpy(rows + static_cast<std::size_t>(distinct + y) * pitch,
-                    notice_.pixels.data() + static_cast<std::size_t>(y) * notice_.width, where.w * sizeof(std::uint32_t));
+                    notice_.pixels.data() + static_cast<std::size_t>(y) * notice_.width,
+                    where.w * sizeof(std::uint32_t));
       }
       XShmPutImage(display_, xWindow_, gc_, image_, 0, distinct, where.x, where.y, where.w, where.h, False);
     }
