@@ -20,7 +20,7 @@
 #include "platform/process_signals.h"
 #include "shell/program.h"
 #ifdef MORVETH_HAS_WINDOW
-#include "platform/window/window.h"
+#include "platform/window_module.h"
 #endif
 
 namespace {
@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   std::string keys, keysFile, snapshots = ".", directory;
   int scale = 0;
   bool noAspect = false, fullscreen = false;
+  std::string scaler = "sharp", screenshot = "scaled";
   app.add_flag("--headless", headless, "Run without a window: keys from a script, the screen to snapshot files");
   auto* keysOption = app.add_option("--keys", keys, "Key script to type (headless), e.g. '<Enter>m<snap catalogue>x'");
   auto* keysFileOption = app.add_option("--keys-file", keysFile, "Read the key script from FILE (headless)");
@@ -53,6 +54,13 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 16));
   auto* noAspectOption = app.add_flag("--no-aspect", noAspect, "Show square pixels instead of the 4:3 screen");
   auto* fullscreenOption = app.add_flag("--fullscreen", fullscreen, "Start in full screen (Alt+Enter toggles)");
+  auto* scalerOption =
+      app.add_option("--scaler", scaler, "How the screen is enlarged: sharp (every pixel the same size) or nearest")
+          ->check(CLI::IsMember({"sharp", "nearest"}));
+  auto* screenshotOption =
+      app.add_option("--screenshot", screenshot,
+                     "What PrintScreen saves: scaled (the screen as shown, 1600x1200) or raw (its own pixels)")
+          ->check(CLI::IsMember({"scaled", "raw"}));
   app.footer([&] { return platform::DescribeDataFolder(platform::ChooseDataFolder(directory, argv[0])); });
   try {
     app.parse(argc, argv);
@@ -61,7 +69,7 @@ int main(int argc, char** argv) {
         if (option->count()) return Usage(option->get_name() + " needs --headless");
       }
     } else {
-      for (const auto* option : {scaleOption, noAspectOption, fullscreenOption}) {
+      for (const auto* option : {scaleOption, noAspectOption, fullscreenOption, scalerOption, screenshotOption}) {
         if (option->count()) return Usage(option->get_name() + " is for the window, not --headless");
       }
     }
@@ -92,6 +100,8 @@ int main(int argc, char** argv) {
     snapshotDirectory = std::filesystem::absolute(snapshots, failure);
     if (failure) return Usage("cannot use the snapshot folder " + snapshots + ": " + failure.message());
   }
+  std::error_code noStartFolder;
+  const std::filesystem::path startFolder = std::filesystem::current_path(noStartFolder);
   const std::string folderProblem = platform::EnterDataFolder(platform::ChooseDataFolder(directory, argv[0]));
   if (!folderProblem.empty()) return Usage(folderProblem);
   if (headless) {
@@ -117,7 +127,10 @@ int main(int argc, char** argv) {
   options.scale = scale;
   options.keepAspect = !noAspect;
   options.fullscreen = fullscreen;
-  return platform::RunWindowed(options, StartProgram);
+  options.scaler = scaler == "nearest" ? platform::window::ScalerKind::Nearest : platform::window::ScalerKind::Sharp;
+  options.rawScreenshots = screenshot == "raw";
+  options.startFolder = startFolder;
+  return platform::RunWindowedFromModule(options, StartProgram, argv[0]);
 #else
   std::fprintf(stderr, "morveth: cannot open a window: this build has no window; use --headless\n");
   return platform::kExitNoDisplay;

@@ -56,7 +56,10 @@ std::string Cp437ToUtf8(unsigned char code) {
 
 std::uint8_t TextToCode(char32_t character) {
   if (character >= 32 && character <= 126) return static_cast<std::uint8_t>(character);
-  for (int code = 128; code < 256; ++code) {
+  if (character < 32 || character == 127) return 0;  // controls come from key presses
+  // The PC's characters 1..31 and 127 are pictures too (§ is 21, ¶ 20, ⌂ 127).
+  for (int code = 1; code < 256; ++code) {
+    if (code == 32) code = 127;
     if (kCp437ToUnicode[code] == character) return static_cast<std::uint8_t>(code);
   }
   return 0;

@@ -30,6 +30,12 @@ std::uint32_t TextColour(int index);
 // The 256 DAC registers as display colours.
 void DacColours(const std::uint8_t (&dac)[kDacBytes], std::uint32_t (&colours)[kDacRegisters]);
 
+// One line (0..15) of a text cell as nine colour numbers 0..15: the character in its
+// attribute's colours, or only the background when it is not `shown` (a blinking character in
+// its hidden phase); the VGA's underline cursor over it when `cursor`.
+void TextCellLine(std::uint8_t character, std::uint8_t attribute, bool shown, bool cursor, int line,
+                  std::uint8_t (&colours)[kCellWidth]);
+
 // One text cell into `pixels` (rows `pitch` pixels apart) at its place on the screen: the
 // character in its attribute's colours, or only the background when it is not `shown` (a
 // blinking character in its hidden phase); the VGA's underline cursor over it when `cursor`.
@@ -46,5 +52,26 @@ struct ScreenImage {
 // The whole screen of the current mode. Text: 720x400; blinking characters are drawn when
 // `blinkVisible`, the cursor when `cursorVisible`. Graphics: 320x200, each index through the DAC.
 ScreenImage RenderScreen(bool blinkVisible, bool cursorVisible);
+
+// The same screen as numbers into a palette (the sixteen text colours, or the DAC's 256), made
+// a row at a time from a copy of video memory taken when it is made: what a file of the screen
+// needs, without a picture of it in 32-bit pixels.
+class IndexedScreen {
+ public:
+  IndexedScreen(bool blinkVisible, bool cursorVisible);
+  int Width() const;
+  int Height() const;
+  double PixelAspect() const;
+  const std::vector<std::uint32_t>& Palette() const { return palette_; }  // 0xAARRGGBB
+  // Row `y` as Width() palette numbers.
+  void Row(int y, std::uint8_t* row) const;
+
+ private:
+  bool graphics_;
+  bool blinkVisible_, cursorVisible_;
+  int cursorColumn_, cursorRow_;
+  std::vector<std::uint8_t> memory_;  // the text cells, or the graphics screen's indices
+  std::vector<std::uint32_t> palette_;
+};
 
 }  // namespace platform

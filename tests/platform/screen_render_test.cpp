@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -62,6 +63,41 @@ TEST(ScreenRender, TheBackgroundHasNoBrightColours) {
   std::vector<std::uint32_t> pixels(kCellWidth * kCellHeight, 0);
   platform::DrawTextCell(pixels.data(), kCellWidth, 0, 0, ' ', 0xF0, true, false);  // blink bit, background 7
   EXPECT_EQ(pixels[0], platform::TextColour(7));
+}
+
+// The screen as palette numbers, as the snapshot files are written, shows the same pixels as
+// the 32-bit picture the window and the screenshots draw, in every mode and blink phase.
+TEST(ScreenRender, ThePaletteNumbersShowTheSamePixels) {
+  std::mt19937 random(9);
+  platform::ResetVideoHardware();
+  for (auto& b : platform::video.text) platform::PokeByte(b, static_cast<std::uint8_t>(random()));
+  platform::video.cursorColumn = 79;
+  platform::video.cursorRow = 24;
+  for (int mode = 0; mode < 2; ++mode) {
+    for (const bool blink : {true, false}) {
+      for (const bool cursor : {true, false}) {
+        const platform::ScreenImage image = platform::RenderScreen(blink, cursor);
+        const platform::IndexedScreen indexed(blink, cursor);
+        ASSERT_EQ(indexed.Width(), image.width);
+        ASSERT_EQ(indexed.Height(), image.height);
+        EXPECT_EQ(indexed.PixelAspect(), image.pixelAspect);
+        std::vector<std::uint8_t> row(image.width);
+        for (int y = 0; y < image.height; ++y) {
+          indexed.Row(y, row.data());
+          for (int x = 0; x < image.width; ++x) {
+            ASSERT_EQ(indexed.Palette()[row[x]], image.pixels[y * image.width + x])
+                << "mode " << mode << ", " << x << "," << y;
+          }
+        }
+      }
+    }
+    platform::SetVideoMode(platform::VideoMode::Graphics);
+    for (auto& b : platform::video.vga) platform::PokeByte(b, static_cast<std::uint8_t>(random()));
+    std::uint8_t dac[platform::kDacBytes];
+    for (auto& level : dac) level = static_cast<std::uint8_t>(random());
+    platform::SetDacRegisters(dac);
+  }
+  platform::ResetVideoHardware();
 }
 
 }  // namespace

@@ -114,7 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{
             "Ctrl-Scroll Lock is Ctrl-Break", SDLK_SCROLLLOCK, SDL_SCANCODE_SCROLLLOCK, KMOD_RCTRL, Action::Break, {}},
         KeyCase{"Pause alone", SDLK_PAUSE, SDL_SCANCODE_PAUSE, kNone, Action::Nothing, {}},
+        KeyCase{"Ctrl-left Alt-B is Ctrl-Break", SDLK_b, SDL_SCANCODE_B, KMOD_RCTRL | kAlt, Action::Break, {}},
+        KeyCase{"Ctrl-AltGr-B is the layout's", SDLK_b, SDL_SCANCODE_B, kCtrl | KMOD_RALT, Action::Text, {}},
+        KeyCase{"Alt-B alone", SDLK_b, SDL_SCANCODE_B, kAlt, Action::Codes, {0, 48}},
         KeyCase{"PrintScreen", SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN, kNone, Action::Screenshot, {}},
+        KeyCase{"Ctrl-left Alt-S is PrintScreen", SDLK_s, SDL_SCANCODE_S, kCtrl | kAlt, Action::Screenshot, {}},
         KeyCase{"Alt-Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, kAlt, Action::ToggleFullscreen, {}},
         KeyCase{"Shift alone", SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, kShift, Action::Nothing, {}},
         KeyCase{"AltGr as a mode switch", SDLK_q, SDL_SCANCODE_Q, KMOD_MODE, Action::Text, {}}),
@@ -179,6 +183,20 @@ TEST(KeyboardTranslator, RightAltThatTypesACharacterIsAltGr) {
   EXPECT_EQ(t.codes, (std::vector<int>{'@', 0, 45, 0, 50}));
 }
 
+TEST(KeyboardTranslator, AltGrTypesOnKeysWithoutAnAltCode) {
+  Typist t;
+  t.Down(SDLK_LESS, SDL_SCANCODE_NONUSBACKSLASH, KMOD_RALT);
+  t.Text("|");  // AltGr and the <> key on a German layout
+  t.Down(SDLK_e, SDL_SCANCODE_E, KMOD_RALT);
+  t.Text("\xE2\x82\xAC");  // AltGr-E: the euro sign, which the PC's characters lack
+  t.Down(SDLK_LESS, SDL_SCANCODE_NONUSBACKSLASH, KMOD_RALT);
+  t.End();  // no text: nothing, as the PC's Alt with that key
+  t.Down(SDLK_3, SDL_SCANCODE_3, kShift);
+  t.Text("\xC2\xA7");  // Shift-3 on a German layout: the section sign
+  t.End();
+  EXPECT_EQ(t.codes, (std::vector<int>{'|', 21}));
+}
+
 TEST(KeyboardTranslator, AltWithKeypadDigitsTypesByNumber) {
   Typist t;
   t.Down(SDLK_KP_1, SDL_SCANCODE_KP_1, kAlt | kNum);
@@ -226,6 +244,11 @@ TEST(TextToCode, MapsUnicodeToCodePage437) {
   EXPECT_EQ(TextToCode(U'é'), 130);
   EXPECT_EQ(TextToCode(U'£'), 156);
   EXPECT_EQ(TextToCode(U'ß'), 225);
+  EXPECT_EQ(TextToCode(U'§'), 21);  // the PC's pictures in the control codes' places
+  EXPECT_EQ(TextToCode(U'¶'), 20);
+  EXPECT_EQ(TextToCode(U'☺'), 1);
+  EXPECT_EQ(TextToCode(U'⌂'), 127);
+  EXPECT_EQ(TextToCode(U'\x7F'), 0);
   EXPECT_EQ(TextToCode(U'€'), 0);   // not in the PC's character set
   EXPECT_EQ(TextToCode(U'\t'), 0);  // controls come from key presses, not text
 }
@@ -248,6 +271,29 @@ TEST(TypematicRepeat, RepeatsTheHeldKeysCodesAtThePcsRate) {
   repeat.Release(SDL_SCANCODE_RIGHT);
   EXPECT_TRUE(repeat.Due(5000).empty());
   EXPECT_EQ(repeat.NextRepeat(), UINT64_MAX);
+}
+
+// SDL marks presses of a fast burst as repeats; only the held key, held for the desktop's
+// delay since a press SDL did not mark, is the desktop repeating it.
+TEST(TypematicRepeat, TheDesktopRepeatsOnlyTheHeldKeyAfterItsDelay) {
+  TypematicRepeat repeat;
+  constexpr std::uint64_t kFloor = TypematicRepeat::kDesktopDelayFloorMs;
+  EXPECT_FALSE(repeat.IsDesktopRepeat(SDL_SCANCODE_A, 1000));  // nothing held
+  repeat.Press(SDL_SCANCODE_A, 1000);
+  EXPECT_FALSE(repeat.IsDesktopRepeat(SDL_SCANCODE_A, 1001)) << "the same key again at once: typed";
+  EXPECT_FALSE(repeat.IsDesktopRepeat(SDL_SCANCODE_B, 1000 + kFloor)) << "another key: typed";
+  EXPECT_TRUE(repeat.IsDesktopRepeat(SDL_SCANCODE_A, 1000 + kFloor));
+  // Marked presses of the burst do not start the hold again; a press SDL saw released does.
+  repeat.Press(SDL_SCANCODE_A, 1002, true);
+  EXPECT_TRUE(repeat.IsDesktopRepeat(SDL_SCANCODE_A, 1000 + kFloor));
+  repeat.Press(SDL_SCANCODE_A, 1003, false);
+  EXPECT_FALSE(repeat.IsDesktopRepeat(SDL_SCANCODE_A, 1000 + kFloor));
+  // A marked press of a key other than the held one is that key's first.
+  repeat.Press(SDL_SCANCODE_B, 2000, true);
+  EXPECT_FALSE(repeat.IsDesktopRepeat(SDL_SCANCODE_B, 2001));
+  EXPECT_TRUE(repeat.IsDesktopRepeat(SDL_SCANCODE_B, 2000 + kFloor));
+  repeat.Release(SDL_SCANCODE_B);
+  EXPECT_FALSE(repeat.IsDesktopRepeat(SDL_SCANCODE_B, 9000));
 }
 
 TEST(TypematicRepeat, CodesWithoutAHeldKeyAndAfterLostFocusDoNotRepeat) {

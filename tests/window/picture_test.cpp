@@ -1,5 +1,5 @@
 // What the window draws, without a window: the same pixels as the snapshot files, only the
-// changed part made again, the blink's timing, where the picture goes and how it is scaled.
+// changed part made again, the blink's timing and where the screen goes.
 #include "platform/window/picture.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 
 #include "platform/backend.h"
 #include "platform/screen_render.h"
-#include "platform/window/presenter.h"
 
 namespace {
 
@@ -17,9 +16,8 @@ using platform::video;
 using platform::window::BlinkAt;
 using platform::window::NextBlinkChange;
 using platform::window::Picture;
-using platform::window::PictureRect;
 using platform::window::Rect;
-using platform::window::ScaleNearest;
+using platform::window::ScreenRect;
 
 // The picture's pixels against the snapshot renderer's, pixel by pixel.
 void ExpectSameAsRenderScreen(const Picture& picture, bool blink, bool cursor) {
@@ -125,72 +123,30 @@ TEST(Blink, FollowsTheVgaFrameCounterAt70Hz) {
 }
 
 struct PlaceCase {
-  int outputWidth, outputHeight, width, height;
+  int outputWidth, outputHeight;
   bool keepAspect;
   Rect expected;
 };
 
 class PlaceTable : public testing::TestWithParam<PlaceCase> {};
 
-TEST_P(PlaceTable, CentresThePicture) {
+TEST_P(PlaceTable, CentresTheLargestRectangleOfTheMonitorsShape) {
   const PlaceCase& c = GetParam();
-  EXPECT_EQ(PictureRect(c.outputWidth, c.outputHeight, c.width, c.height, c.keepAspect), c.expected);
+  EXPECT_EQ(ScreenRect(c.outputWidth, c.outputHeight, c.keepAspect), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Places, PlaceTable,
     testing::Values(
-        // 4:3: the whole of a 4:3 window, black bars on a wider or taller one.
-        PlaceCase{960, 720, 320, 200, true, {0, 0, 960, 720}},
-        PlaceCase{960, 720, 720, 400, true, {0, 0, 960, 720}},
-        PlaceCase{1920, 1080, 320, 200, true, {240, 0, 1440, 1080}},
-        PlaceCase{800, 1000, 320, 200, true, {0, 200, 800, 600}},
-        // Whole multiples across and down where a pair of them keeps 4:3: 5 x 6 for 320x200.
-        PlaceCase{1700, 1300, 320, 200, true, {50, 50, 1600, 1200}},
-        // Square pixels: the largest whole multiple, or shrunk when not even one fits.
-        PlaceCase{1000, 700, 320, 200, false, {20, 50, 960, 600}},
-        PlaceCase{1000, 700, 720, 400, false, {140, 150, 720, 400}},
-        PlaceCase{360, 400, 720, 400, false, {0, 100, 360, 200}},
-        PlaceCase{0, 400, 720, 400, false, {}}));
-
-// Scaling by hand, the slow way: every output pixel from its own picture pixel.
-std::vector<std::uint32_t> ScaleAll(const std::vector<std::uint32_t>& picture, int width, int height, int outW,
-                                    int outH, const Rect& place) {
-  std::vector<std::uint32_t> out(static_cast<std::size_t>(outW) * outH, 0);
-  for (int y = 0; y < place.h; ++y) {
-    for (int x = 0; x < place.w; ++x) {
-      out[(place.y + y) * outW + place.x + x] = picture[(y * height / place.h) * width + x * width / place.w];
-    }
-  }
-  return out;
-}
-
-TEST(ScaleNearest, ScalingThePartsThatChangedGivesTheWholePicture) {
-  constexpr int kWidth = 320, kHeight = 200, kOutW = 1013, kOutH = 777;
-  std::mt19937 random(7);
-  std::vector<std::uint32_t> picture(kWidth * kHeight);
-  for (auto& p : picture) p = random();
-  const Rect place = PictureRect(kOutW, kOutH, kWidth, kHeight, true);
-  const std::vector<std::uint32_t> expected = ScaleAll(picture, kWidth, kHeight, kOutW, kOutH, place);
-
-  // Strips and odd rectangles that together cover the picture, in any order.
-  std::vector<std::uint32_t> out(kOutW * kOutH, 0);
-  const Rect parts[] = {{0, 0, 320, 37}, {0, 37, 100, 163}, {100, 37, 1, 1}, {100, 38, 220, 162}, {101, 37, 219, 1}};
-  for (const Rect& part : parts) {
-    const Rect written = ScaleNearest(picture.data(), kWidth, kHeight, part, out.data(), kOutW, place);
-    EXPECT_GE(written.x, place.x);
-    EXPECT_LE(written.x + written.w, place.x + place.w);
-  }
-  EXPECT_EQ(out, expected);
-}
-
-TEST(ScaleNearest, WritesOnlyTheOutputOfTheChangedPixels) {
-  std::vector<std::uint32_t> picture(720 * 400, 0x00FF00FF);
-  std::vector<std::uint32_t> out(960 * 720, 0);
-  const Rect place{0, 0, 960, 720};
-  const Rect written = ScaleNearest(picture.data(), 720, 400, Rect{90, 48, 9, 16}, out.data(), 960, place);
-  EXPECT_EQ(written, (Rect{120, 87, 12, 29}));  // columns 90..98 and rows 48..63, times 4/3 and 1.8
-  EXPECT_EQ(std::count(out.begin(), out.end(), 0x00FF00FFu), 12 * 29);
-}
+        // 4:3: the whole of a 4:3 window, black bars on a wider or taller one, at any size.
+        PlaceCase{960, 720, true, {0, 0, 960, 720}}, PlaceCase{1920, 1080, true, {240, 0, 1440, 1080}},
+        PlaceCase{800, 1000, true, {0, 200, 800, 600}}, PlaceCase{1700, 1300, true, {0, 12, 1700, 1275}},
+        PlaceCase{2560, 1440, true, {320, 0, 1920, 1440}}, PlaceCase{3000, 2000, true, {166, 0, 2667, 2000}},
+        PlaceCase{3840, 2160, true, {480, 0, 2880, 2160}}, PlaceCase{1600, 1200, true, {0, 0, 1600, 1200}},
+        // Square pixels for the graphics screen: 16:10, the text screen in the same place.
+        PlaceCase{1000, 700, false, {0, 37, 1000, 625}}, PlaceCase{960, 600, false, {0, 0, 960, 600}},
+        PlaceCase{360, 400, false, {0, 87, 360, 225}},
+        // Degenerate windows.
+        PlaceCase{0, 400, false, {}}, PlaceCase{1, 1, true, {0, 0, 1, 1}}));
 
 }  // namespace

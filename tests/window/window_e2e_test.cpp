@@ -33,12 +33,22 @@ TEST_F(WindowRun, ShowsWhatTheSnapshotsShowAndEndsWith255WhenClosed) {
   EXPECT_TRUE(WindowShows(bands));
   CloseWindow();
   EXPECT_EQ(ExitCode(), 255);
-  EXPECT_EQ(Output(), "");  // nothing on the terminal (nor a sanitizer's report)
+  EXPECT_EQ(Complaints(), "");  // nothing on the terminal but where the screenshots went (nor a sanitizer's report)
 }
 
 TEST_F(WindowRun, ThroughARendererTheWindowShowsThePictureToo) {
   const std::string bands = HeadlessPicture("<Enter>ma2");
   Launch(MORVETH_DATA_DIR, "texture");  // on Xvfb the renderer is Mesa's software OpenGL
+  Keys({"Return", "m", "a", "2"});
+  EXPECT_TRUE(ScreenshotBecomes(bands));
+  EXPECT_TRUE(WindowShows(bands));
+  CloseWindow();
+  EXPECT_EQ(ExitCode(), 255);
+}
+
+TEST_F(WindowRun, ThroughTheWindowsSurfaceTheWindowShowsThePictureToo) {
+  const std::string bands = HeadlessPicture("<Enter>ma2");
+  Launch(MORVETH_DATA_DIR, "surface");  // where X11's shared memory is not there
   Keys({"Return", "m", "a", "2"});
   EXPECT_TRUE(ScreenshotBecomes(bands));
   EXPECT_TRUE(WindowShows(bands));
@@ -97,8 +107,30 @@ TEST_P(WindowWithoutDisplay, SaysSoInOneLineAndExits69) {
   EXPECT_EQ(result.exitCode, 69);
   EXPECT_EQ(result.out, "");
   ASSERT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-  EXPECT_EQ(result.err.rfind("morveth: cannot open a window: ", 0), 0u) << result.err;
+  EXPECT_EQ(result.err.rfind("morveth: cannot open a window: no display", 0), 0u) << result.err;  // module loaded
   EXPECT_NE(result.err.find("; use --headless\n"), std::string::npos) << result.err;
+}
+
+// SDL2 and the libraries it brings are loaded only for a window: a headless run and --version
+// start without them (the dynamic loader lists what it loads under LD_DEBUG=libs).
+TEST(WindowModule, IsNotLoadedWithoutAWindow) {
+  test::TempDir folder;
+  setenv("LD_DEBUG", "libs", 1);
+  const test::ProcessResult version = test::RunMorveth({"--version"}, folder.path(), 30);
+  const test::ProcessResult headless =
+      test::RunMorveth({"--headless", "--keys", "x", "--dir", MORVETH_DATA_DIR, "--snapshots", folder.path().string()},
+                       folder.path(), 30);
+  const test::ProcessResult windowed = test::RunMorveth({"--dir", "/nonexistent"}, folder.path(), 30);
+  unsetenv("LD_DEBUG");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(headless.exitCode, 254);
+  for (const auto* run : {&version, &headless}) {
+    EXPECT_NE(run->err.find("calling init: "), std::string::npos) << "no list of what was loaded";
+    EXPECT_EQ(run->err.find("libSDL2"), std::string::npos) << run->err.substr(0, 2000);
+    EXPECT_EQ(run->err.find("morveth-window"), std::string::npos);
+  }
+  EXPECT_EQ(windowed.exitCode, 64);  // a mistake on the command line: nothing is loaded for it either
+  EXPECT_EQ(windowed.err.find("libSDL2"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, WindowWithoutDisplay,

@@ -21,7 +21,6 @@
 
 #include "platform/console.h"
 #include "platform/platform.h"
-#include "platform/window/picture.h"
 #include "platform/window/signals.h"
 #include "platform/window/window_backend.h"
 #include "window_run.h"
@@ -85,16 +84,22 @@ TEST_F(WindowFaults, ClosingWhileThePaletteCyclesEndsWith255) {
   const auto cycling = Pixels();
   ASSERT_TRUE(WindowChangesFrom(cycling)) << "the palette turned once and stopped";
   EXPECT_EQ(CloseAndWait(), 255);
-  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(Complaints(), "");
 }
 
-// A stored picture draws in milliseconds, too fast to be sure of closing in its middle; the
-// triangle at level 18 takes seconds.
+// Every picture of the program draws in milliseconds now, too fast to be sure of closing in its
+// middle; a picture from a FIFO whose writer never writes keeps the program drawing for good.
 TEST_F(WindowFaults, ClosingInALongDrawingEndsWith255) {
-  Launch();
-  Keys({"Return", "s", "1", "8", "Return"});
-  std::this_thread::sleep_for(100ms);
+  test::TempDir folder;
+  fs::copy_file(fs::path(MORVETH_DATA_DIR) / "MAN.TXT", folder / "MAN.TXT");
+  ASSERT_EQ(mkfifo((folder / "Man.qor").c_str(), 0600), 0);
+  const int writer = open((folder / "Man.qor").c_str(), O_RDWR);  // there, and silent for good
+  ASSERT_GE(writer, 0);
+  Launch(folder.path());
+  Keys({"Return", "m", "a"});
+  std::this_thread::sleep_for(300ms);
   EXPECT_EQ(CloseAndWait(), 255);
+  close(writer);
   EXPECT_EQ(Output(), "");
 }
 
@@ -102,7 +107,7 @@ TEST_F(WindowFaults, ClosingInALongDrawingEndsWith255) {
 // except in the second and third text rows (the line and the cursor under it).
 bool ShowsTheFarewell(const std::vector<std::uint32_t>& pixels, int width, int height) {
   if (pixels.empty()) return false;
-  const auto place = platform::window::PictureRect(width, height, 720, 400, true);
+  const auto place = test::Expected43(width, height);
   const auto row = [&](int textRow) { return place.y + textRow * 16 * place.h / 400; };
   const std::uint32_t background = pixels[static_cast<std::size_t>(place.y) * width + place.x];
   bool line = false;
@@ -123,6 +128,7 @@ TEST_F(WindowFaults, ClosingInTheFarewellsPauseEndsWith255) {
     Launch();
     Keys({"Return"});
     ASSERT_TRUE(ScreenshotBecomes(HeadlessPicture("<Enter>"))) << "the main menu";
+    WaitForTheNoticeToGo();
     const Clock::time_point typed = Clock::now();
     Keys({"x"});
     bool farewell = false;
@@ -138,7 +144,7 @@ TEST_F(WindowFaults, ClosingInTheFarewellsPauseEndsWith255) {
       continue;
     }
     EXPECT_EQ(code, 255);
-    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(Complaints(), "");
     return;
   }
   GTEST_SKIP() << "the close never came within the farewell's pause";
@@ -150,7 +156,7 @@ TEST_F(WindowFaults, InterruptIsCtrlBreakAtTheNextKeyRead) {
   ASSERT_TRUE(ScreenshotBecomes(HeadlessPicture("<Enter>"))) << "the main menu";
   EXPECT_EQ(SignalAndWait(SIGINT), 255);
   EXPECT_EQ(morveth_->signal(), 0);
-  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(Complaints(), "");
 }
 
 TEST_F(WindowFaults, InterruptInADrawingEndsWith255) {
@@ -227,8 +233,9 @@ TEST_F(WindowFaults, AWindowDestroyedByAnotherClientEndsWith69AndOneLine) {
   Launch();
   Keys({"Return"});
   ASSERT_TRUE(ScreenshotBecomes(HeadlessPicture("<Enter>"))) << "the main menu";
+  const std::string before = Output();  // the screenshots' lines
   EXPECT_EQ(EndTheRun([this] { ASSERT_TRUE(test::DestroyWindow(server_->display(), std::stoul(window_))); }), 69);
-  const std::string output = Output();
+  const std::string output = Output().substr(before.size());
   EXPECT_TRUE(output.starts_with("morveth: the window on display " + server_->display() + " was destroyed"))
       << output;
   EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
@@ -240,6 +247,7 @@ TEST_F(WindowFaults, AWindowResizedBeyondAnyScreenIsBroughtBack) {
   Launch();
   Keys({"Return"});
   ASSERT_TRUE(ScreenshotBecomes(HeadlessPicture("<Enter>"))) << "the main menu";
+  const std::string before = Output();  // the screenshots' lines
   ASSERT_EQ(XDoTool({"windowsize", window_, "32767", "32767"}).exitCode, 0);
   int width = 0, height = 0;
   const auto deadline = Clock::now() + 20s;
@@ -257,7 +265,7 @@ TEST_F(WindowFaults, AWindowResizedBeyondAnyScreenIsBroughtBack) {
   EXPECT_LE(height, 8192);
   Keys({"x"});
   EXPECT_EQ(ExitCode(), 0) << Output();
-  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(Output(), before);
 }
 
 // SIGTERM ends the process by that signal at once even while the X server answers nothing.

@@ -11,11 +11,11 @@
 
 namespace {
 
+using test::WindowOnADesktop;
 using test::WindowRun;
 
-TEST_F(WindowRun, TheWindowHasTheProgramsIcon) {
-  Launch();
-  const std::vector<unsigned long> icon = test::ReadNetWmIcon(server_->display(), std::stoul(window_));
+// The icon as the X server has it: one of 64x64, the program's own pixels.
+void ExpectTheProgramsIcon(const std::vector<unsigned long>& icon) {
   constexpr int kSize = platform::window::kIconSize;
   ASSERT_EQ(icon.size(), 2u + kSize * kSize) << "one icon of 64x64";
   EXPECT_EQ(icon[0], static_cast<unsigned long>(kSize));
@@ -29,6 +29,19 @@ TEST_F(WindowRun, TheWindowHasTheProgramsIcon) {
   }
   EXPECT_EQ(differing, 0);
   EXPECT_GT(opaque, kSize * kSize / 2) << "the icon is a picture, not a blank";
+}
+
+TEST_F(WindowRun, TheWindowHasTheProgramsIcon) {
+  Launch();
+  ExpectTheProgramsIcon(test::ReadNetWmIcon(server_->display(), std::stoul(window_)));
+  Keys({"Return", "x"});
+  EXPECT_EQ(ExitCode(), 0);
+}
+
+// On a desktop too, where the window manager puts it in the title bar and the task list.
+TEST_F(WindowOnADesktop, TheWindowHasTheProgramsIcon) {
+  Launch();
+  ExpectTheProgramsIcon(test::ReadNetWmIcon(server_->display(), std::stoul(window_)));
   Keys({"Return", "x"});
   EXPECT_EQ(ExitCode(), 0);
 }

@@ -8,16 +8,34 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
-#include "platform/window/picture.h"
+#include "platform/window/scaler.h"
 #include "x11_window.h"
 
 namespace test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+namespace {
+
+// `picture` enlarged to `width` x `height` by the program's own sharp scaling.
+Image Enlarged(const Image& picture, int width, int height) {
+  std::vector<std::uint32_t> argb(picture.pixels.size());
+  for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = 0xFF000000u | picture.pixels[i];
+  Image out{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  platform::window::Scaler scaler;
+  scaler.Configure(platform::window::ScalerKind::Sharp, picture.width, picture.height, {0, 0, width, height});
+  scaler.Scale(argb.data(), {0, 0, picture.width, picture.height}, out.pixels.data(), width);
+  for (auto& p : out.pixels) p &= 0xFFFFFF;
+  return out;
+}
+
+}  // namespace
 
 std::optional<std::string> FindProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -71,7 +89,7 @@ std::optional<int> Child::Wait(std::chrono::milliseconds limit) {
   }
 }
 
-std::unique_ptr<XServer> XServer::Start(std::string& why) {
+std::unique_ptr<XServer> XServer::Start(std::string& why, const Options& options) {
   const auto xvfb = FindProgram("Xvfb");
   if (!xvfb) {
     why = "Xvfb is not installed (Debian package xvfb)";
@@ -91,7 +109,8 @@ std::unique_ptr<XServer> XServer::Start(std::string& why) {
     dup2(null, 1);
     dup2(null, 2);
     const std::string fd = std::to_string(fds[1]);
-    execl(xvfb->c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+    const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
+    execl(xvfb->c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
           "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -106,6 +125,37 @@ std::unique_ptr<XServer> XServer::Start(std::string& why) {
     return nullptr;
   }
   server->display_ = ":" + number;
+  if (!options.windowManager) return server;
+  const auto openbox = FindProgram("openbox");
+  if (!openbox) {
+    why = "openbox is not installed (Debian package openbox)";
+    return nullptr;
+  }
+  // Openbox as it comes binds PrintScreen to a screenshot tool of its own, as desktops do;
+  // this desktop leaves every key to the program.
+  server->configuration_ = std::make_unique<TempDir>();
+  const fs::path rc = *server->configuration_ / "rc.xml";
+  WriteFile(rc, "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+                "<keyboard></keyboard><mouse></mouse></openbox_config>\n");
+  server->windowManager_ = fork();
+  if (server->windowManager_ == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    setenv("DISPLAY", server->display_.c_str(), 1);
+    execl(openbox->c_str(), "openbox", "--sm-disable", "--config-file", rc.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The window manager is there when it owns the screen's WM_S0 selection.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!WindowManagerRunning(server->display_)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      why = "openbox did not start";
+      return nullptr;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
   return server;
 }
 
@@ -113,6 +163,11 @@ XServer::~XServer() { Stop(); }
 
 void XServer::Stop() {
   if (pid_ <= 0) return;
+  if (windowManager_ > 0) {
+    kill(windowManager_, SIGTERM);
+    waitpid(windowManager_, nullptr, 0);
+    windowManager_ = -1;
+  }
   kill(pid_, SIGCONT);
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
@@ -127,21 +182,66 @@ void XServer::Thaw() {
   if (pid_ > 0) kill(pid_, SIGCONT);
 }
 
+Image DecodePng(const std::string& png) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+  Image decoded{static_cast<int>(image.width), static_cast<int>(image.height), {}};
+  decoded.pixels.resize(rgb.size() / 3);
+  for (std::size_t i = 0; i < decoded.pixels.size(); ++i) {
+    decoded.pixels[i] = (std::uint32_t{rgb[3 * i]} << 16) | (std::uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+  }
+  return decoded;
+}
+
+namespace {
+
+Place Largest(int width, int height, double shape) {
+  int w = width, h = static_cast<int>(std::lround(width / shape));
+  if (h > height) {
+    h = height;
+    w = std::min(width, static_cast<int>(std::lround(height * shape)));
+  }
+  return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
+}  // namespace
+
+Place Expected43(int width, int height) { return Largest(width, height, 4.0 / 3.0); }
+Place Expected1610(int width, int height) { return Largest(width, height, 16.0 / 10.0); }
+
 void WindowRun::SetUp() {
   std::string why;
   const auto xdotool = FindProgram("xdotool");
   if (!xdotool) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool): no real-window test";
   xdotool_ = *xdotool;
-  server_ = XServer::Start(why);
+  server_ = XServer::Start(why, Server());
   if (!server_) GTEST_SKIP() << "no X server for the real-window test: " << why;
 }
 
 void WindowRun::Launch(const fs::path& directory, const std::string& present) {
+  LaunchOptions options;
+  options.directory = directory;
+  options.present = present;
+  Launch(options);
+}
+
+void WindowRun::Launch(const LaunchOptions& options) {
+  // A home of its own, so no user-dirs.dirs of the machine's sends screenshots elsewhere.
   std::vector<std::pair<std::string, std::string>> environment{{"DISPLAY", server_->display()},
-                                                               {"XDG_PICTURES_DIR", pictures_.path().string()}};
-  if (!present.empty()) environment.emplace_back("MORVETH_PRESENT", present);
-  morveth_ = std::make_unique<Child>(MORVETH_BINARY, std::vector<std::string>{"--dir", directory.string()}, directory,
-                                     environment, output_ / "morveth.out");
+                                                               {"HOME", home_.path().string()},
+                                                               {"XDG_CONFIG_HOME", (home_ / ".config").string()}};
+  if (options.picturesFolder) environment.emplace_back("XDG_PICTURES_DIR", pictures_.path().string());
+  if (!options.present.empty()) environment.emplace_back("MORVETH_PRESENT", options.present);
+  if (options.logKeys) environment.emplace_back("MORVETH_KEY_LOG", "1");
+  present_ = options.present;
+  std::vector<std::string> arguments{"--dir", options.directory.string()};
+  arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+  const fs::path start = options.startFolder.empty() ? options.directory : options.startFolder;
+  morveth_ = std::make_unique<Child>(MORVETH_BINARY, arguments, start, environment, output_ / "morveth.out");
   // The window appears when SDL has opened it.
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (window_.empty() && std::chrono::steady_clock::now() < deadline) {
@@ -171,22 +271,36 @@ std::string WindowRun::HeadlessPicture(const std::string& script, const fs::path
   return ReadFile(snapshots / "exit.png");
 }
 
-bool WindowRun::ScreenshotBecomes(const std::string& expected) {
+bool WindowRun::ScreenshotBecomes(const std::string& expectedPng) {
+  const Image expected = DecodePng(expectedPng);
+  if (expected.pixels.empty()) {
+    ADD_FAILURE() << "the expected picture is no PNG file";
+    return false;
+  }
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < deadline) {
     const int before = CountScreenshots();
     Keys({"Print"});
+    lastScreenshot_ = std::chrono::steady_clock::now();
     const auto saved = std::chrono::steady_clock::now() + 5s;
     while (CountScreenshots() == before && std::chrono::steady_clock::now() < saved) std::this_thread::sleep_for(20ms);
     for (const auto& entry : fs::directory_iterator(pictures_.path())) {
       if (entry.path().extension() != ".png") continue;
-      const std::string shot = ReadFile(entry.path());
+      const Image shot = DecodePng(ReadFile(entry.path()));
       fs::remove(entry.path());
       if (shot == expected) return true;
+      // The screen as the window shows it: 4:3, or 16:10 with --no-aspect.
+      const bool enlarged = shot.width == 1600 && (shot.height == 1200 || shot.height == 1000);
+      if (enlarged && shot == Enlarged(expected, shot.width, shot.height)) return true;
     }
     std::this_thread::sleep_for(200ms);
   }
   return false;
+}
+
+void WindowRun::WaitForTheNoticeToGo() {
+  // Two seconds, and a frame or two for the window to be drawn again.
+  std::this_thread::sleep_until(lastScreenshot_ + 2200ms);
 }
 
 int WindowRun::CountScreenshots() {
@@ -195,27 +309,28 @@ int WindowRun::CountScreenshots() {
   return n;
 }
 
-bool WindowRun::WindowShows(const std::string& png) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return false;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
-  const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
-  auto picture = [&](int x, int y) {
-    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
-    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+bool WindowRun::WindowShows(const std::string& png, const std::string& scaler, bool squarePixels) {
+  const Image picture = DecodePng(png);
+  if (picture.pixels.empty()) return false;
+  const int w = picture.width, h = picture.height;
+  // A renderer may differ from the program's own sharp scaling by a level or two per channel.
+  const int tolerance = present_ == "texture" ? 4 : 0;
+  auto near = [&](std::uint32_t a, std::uint32_t b) {
+    for (int shift : {0, 8, 16}) {
+      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance) {
+        return false;
+      }
+    }
+    return true;
   };
-  // A renderer may sample a pixel's centre rather than its corner, so the picture pixel of
-  // either counts.
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   long wrong = 0;
   do {
     int width = 0, height = 0;
     const std::vector<std::uint32_t> shown = WindowPixels(width, height);
     if (shown.empty()) return false;
-    const auto place = platform::window::PictureRect(width, height, w, h, true);
+    const Place place = squarePixels ? Expected1610(width, height) : Expected43(width, height);
+    const Image sharp = scaler == "sharp" ? Enlarged(picture, place.w, place.h) : Image{};
     wrong = 0;
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
@@ -225,11 +340,17 @@ bool WindowRun::WindowShows(const std::string& png) {
           wrong += pixel != 0;
           continue;
         }
+        if (scaler == "sharp") {
+          wrong += !near(pixel, sharp.pixels[static_cast<std::size_t>(py) * place.w + px]);
+          continue;
+        }
+        // A renderer may sample a pixel's centre rather than its corner, so the picture pixel
+        // of either counts.
         const int xs[2] = {px * w / place.w, (2 * px + 1) * w / (2 * place.w)};
         const int ys[2] = {py * h / place.h, (2 * py + 1) * h / (2 * place.h)};
         bool right = false;
         for (int a : xs) {
-          for (int b : ys) right = right || picture(a, b) == pixel;
+          for (int b : ys) right = right || picture.pixels[static_cast<std::size_t>(b) * w + a] == pixel;
         }
         wrong += !right;
       }
@@ -256,5 +377,25 @@ int WindowRun::ExitCode() {
 }
 
 std::string WindowRun::Output() { return ReadFile(output_ / "morveth.out"); }
+
+std::string WindowRun::Complaints() {
+  std::string rest;
+  std::istringstream lines(Output());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("morveth: saved the screen as ", 0) == 0 || line.rfind("morveth: key code ", 0) == 0) continue;
+    rest += line + "\n";
+  }
+  return rest;
+}
+
+std::vector<int> WindowRun::KeyCodesTaken() {
+  std::vector<int> codes;
+  std::istringstream lines(Output());
+  const std::string prefix = "morveth: key code ";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(prefix, 0) == 0) codes.push_back(std::stoi(line.substr(prefix.size())));
+  }
+  return codes;
+}
 
 }  // namespace test

@@ -5,6 +5,22 @@
 
 namespace test {
 
+namespace {
+
+// A window that goes away while it is read is no reason to end the test program, as Xlib's own
+// handler would.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+bool WindowManagerRunning(const std::string& displayName) {
+  Display* display = XOpenDisplay(displayName.c_str());
+  if (!display) return false;
+  const bool running = XGetSelectionOwner(display, XInternAtom(display, "WM_S0", False)) != None;
+  XCloseDisplay(display);
+  return running;
+}
+
 bool SendCloseRequest(const std::string& displayName, unsigned long window) {
   Display* display = XOpenDisplay(displayName.c_str());
   if (!display) return false;
@@ -34,6 +50,7 @@ bool ReadWindowPixels(const std::string& displayName, unsigned long window, int&
                       std::vector<std::uint32_t>& pixels) {
   Display* display = XOpenDisplay(displayName.c_str());
   if (!display) return false;
+  XSetErrorHandler(IgnoreError);
   XWindowAttributes attributes;
   XImage* image = nullptr;
   if (XGetWindowAttributes(display, window, &attributes)) {

@@ -9,6 +9,9 @@
 
 namespace test {
 
+// Whether a window manager runs on `display` (it owns the screen's WM_S0 selection).
+bool WindowManagerRunning(const std::string& display);
+
 // Sends WM_DELETE_WINDOW to `window` on `display`; false when the display cannot be opened.
 bool SendCloseRequest(const std::string& display, unsigned long window);
 

@@ -68,7 +68,7 @@ ExportResult ExportPng(const std::filesystem::path& picture, PictureOrder order,
     return result;
   }
   try {
-    WriteOutput(png, platform::EncodePng(platform::RenderScreen(true, false)));
+    WriteOutput(png, platform::EncodeScreenPng());
   } catch (const std::exception& e) {
     result.message = e.what();
   }

@@ -13,7 +13,7 @@ namespace platform::headless {
 void WriteSnapshot(const std::filesystem::path& directory, const std::string& name) {
   const std::string stem = (directory / name).string();
   FileSet files(AtALink::ReplaceTheLink);
-  files.Add(stem + ".png", EncodePng(RenderScreen(true, false)));
+  files.Add(stem + ".png", EncodeScreenPng());
   std::vector<SnapshotFile> written = SnapshotFiles();
   for (const char* extension : kSnapshotFileExtensions) {
     const bool here = std::any_of(written.begin(), written.end(),

@@ -54,10 +54,10 @@ EMSCRIPTEN_KEEPALIVE int morveth_next_blink(double milliseconds) {
   return static_cast<int>(platform::window::NextBlinkChange(now) - now);
 }
 
-// Where the picture goes in `width` x `height` device pixels, as in the window (4:3):
-// the address of x, y, w, h.
+// Where the screen goes in `width` x `height` device pixels, as in the window (4:3, text and
+// pictures alike): the address of x, y, w, h.
 EMSCRIPTEN_KEEPALIVE const int* morveth_layout(int width, int height) {
-  const auto r = platform::window::PictureRect(width, height, picture.Width(), picture.Height(), true);
+  const auto r = platform::window::ScreenRect(width, height, true);
   layout[0] = r.x;
   layout[1] = r.y;
   layout[2] = r.w;

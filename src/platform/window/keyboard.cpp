@@ -167,7 +167,15 @@ KeyPress TranslateKey(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modi
   if (IsModifierKey(scancode)) return Only(Action::Nothing);
 
   if (modifiers & KMOD_MODE) return Only(Action::Text);  // AltGr reported as a mode switch
-  if (ctrl && alt) return Only(Action::Text);            // AltGr reported as Ctrl+Alt
+  // Ctrl-Break for keyboards without Pause and Scroll Lock, and a screenshot where the desktop
+  // keeps PrintScreen for itself: chords the PC never gave a program, with the left Alt, which
+  // is never AltGr.
+  if (ctrl && (modifiers & KMOD_LALT)) {
+    const int letter = LetterOf(key, scancode);
+    if (letter == 'b' - 'a') return Only(Action::Break);
+    if (letter == 's' - 'a') return Only(Action::Screenshot);
+  }
+  if (ctrl && alt) return Only(Action::Text);  // AltGr reported as Ctrl+Alt
   if (!IsTypewriterKey(scancode)) return Only(ctrl || alt ? Action::Nothing : Action::Text);
 
   const int letter = LetterOf(key, scancode);
@@ -212,6 +220,13 @@ std::vector<KeyboardTranslator::Output> KeyboardTranslator::KeyDown(SDL_Keycode 
   if (press.action != Action::AltDigit) altNumberActive_ = false;
   switch (press.action) {
     case Action::Nothing:
+      // Right Alt with a key that has no Alt code of its own: as AltGr it may type a character.
+      if (press.maybeAltGr) {
+        pending_ = true;
+        pendingPress_ = press;
+        pendingKey_ = key;
+      }
+      break;
     case Action::Text:
       break;
     case Action::Codes:

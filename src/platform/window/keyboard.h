@@ -27,9 +27,10 @@ struct KeyPress {
     Nothing,           // no code of its own (a modifier, or a combination the PC ignores)
     Codes,             // `codes` go to the keyboard buffer
     Text,              // the characters follow as text input
-    Break,             // Ctrl-Break (Ctrl+Pause, or Ctrl+Scroll Lock as on the first PC keyboard)
+    Break,             // Ctrl-Break: Ctrl+Pause, Ctrl+Scroll Lock as on the first PC keyboard, or
+                       // Ctrl + left Alt + B for keyboards with neither key
     ToggleFullscreen,  // Alt+Enter
-    Screenshot,        // PrintScreen: never reaches the program
+    Screenshot,        // PrintScreen, or Ctrl + left Alt + S: never reaches the program
     AltDigit,          // Alt held with a keypad digit: `codes[0]` is the digit
   };
   Action action = Action::Nothing;
@@ -57,7 +58,7 @@ class KeyboardTranslator {
   struct Output {
     KeyPress::Action action;  // Codes, Break, ToggleFullscreen or Screenshot
     std::vector<std::uint8_t> codes;
-    bool repeat;  // made by the key repeat of a held key
+    bool repeat;  // made by the desktop's repeat of a held key
   };
 
   std::vector<Output> KeyDown(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modifiers, bool repeat);

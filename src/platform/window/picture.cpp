@@ -1,7 +1,6 @@
 #include "platform/window/picture.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace platform::window {
 
@@ -13,35 +12,18 @@ constexpr int kCharacterFrames = 16;  // on for 16 frames, off for 16
 
 }  // namespace
 
-Rect PictureRect(int outputWidth, int outputHeight, int width, int height, bool keepAspect) {
-  if (outputWidth <= 0 || outputHeight <= 0 || width <= 0 || height <= 0) return {};
-  auto centred = [&](int w, int h) { return Rect{(outputWidth - w) / 2, (outputHeight - h) / 2, w, h}; };
-  if (!keepAspect) {
-    const int k = std::min(outputWidth / width, outputHeight / height);
-    if (k >= 1) return centred(k * width, k * height);
-    // Smaller than the picture itself: shrink, keeping the shape.
-    if (static_cast<long long>(outputWidth) * height <= static_cast<long long>(outputHeight) * width) {
-      return centred(outputWidth, std::max(1, static_cast<int>(std::lround(double(outputWidth) * height / width))));
-    }
-    return centred(std::max(1, static_cast<int>(std::lround(double(outputHeight) * width / height))), outputHeight);
-  }
-  // Whole multiples across and down whose shape is within 1.5 % of 4:3.
-  Rect best{};
-  for (int kx = 1; kx * width <= outputWidth; ++kx) {
-    const int ky = static_cast<int>(std::lround(kx * width * 3.0 / (4.0 * height)));
-    if (ky < 1 || ky * height > outputHeight) continue;
-    const double shape = double(kx * width) / (ky * height);
-    if (std::abs(shape / (4.0 / 3.0) - 1.0) <= 0.015) best = {0, 0, kx * width, ky * height};
-  }
-  if (!best.Empty()) return centred(best.w, best.h);
-  // Otherwise the largest 4:3 rectangle.
+Rect ScreenRect(int outputWidth, int outputHeight, bool keepAspect) {
+  if (outputWidth <= 0 || outputHeight <= 0) return {};
+  const long long across = keepAspect ? 4 : kVgaWidth, down = keepAspect ? 3 : kVgaHeight;
   int w = outputWidth;
-  int h = static_cast<int>(std::lround(w * 3.0 / 4.0));
+  int h = static_cast<int>((w * down + across / 2) / across);
   if (h > outputHeight) {
     h = outputHeight;
-    w = std::min(outputWidth, static_cast<int>(std::lround(h * 4.0 / 3.0)));
+    w = std::min(outputWidth, static_cast<int>((h * across + down / 2) / down));
   }
-  return centred(std::max(1, w), std::max(1, h));
+  w = std::max(1, w);
+  h = std::max(1, h);
+  return {(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};
 }
 
 BlinkPhase BlinkAt(std::uint64_t milliseconds) {

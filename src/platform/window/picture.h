@@ -8,21 +8,15 @@
 
 #include "platform/platform.h"
 #include "platform/screen_render.h"
+#include "platform/window/rect.h"
 
 namespace platform::window {
 
-struct Rect {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool operator==(const Rect&) const = default;
-  bool Empty() const { return w <= 0 || h <= 0; }
-};
-
-// Where a picture of `width` x `height` pixels goes in an output of `outputWidth` x
-// `outputHeight` device pixels, centred. With `keepAspect` the picture fills the largest 4:3
-// rectangle, or takes whole multiples across and down when a pair of them that keeps the shape
-// fits; without it, pixels are square and the picture takes the largest whole multiple that
-// fits (shrunk to fit when not even one does).
-Rect PictureRect(int outputWidth, int outputHeight, int width, int height, bool keepAspect);
+// Where the screen goes in an output of `outputWidth` x `outputHeight` device pixels: the
+// largest rectangle of the monitor's shape that fits, centred, the same for the text screen and
+// the graphics screen. The shape is 4:3 with `keepAspect`, as on the monitors of the time;
+// without it 16:10, where the graphics screen's pixels are square.
+Rect ScreenRect(int outputWidth, int outputHeight, bool keepAspect);
 
 // The VGA's blink: characters 16 frames on and 16 off at 70 frames a second, the cursor twice
 // as fast.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/window/notice.h"
 #include "platform/window/sdl_check.h"
 
 namespace platform::window {
@@ -17,17 +18,23 @@ namespace {
 SDL_Rect ToSdl(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
 
 // The streaming texture of each mode, uploaded where the picture changed; the renderer scales.
+// The sharp way repeats the picture by the whole factor into a target texture with nearest
+// sampling, which is then drawn into the window with linear filtering.
 class TexturePresenter final : public Presenter {
  public:
-  TexturePresenter(SDL_Window* window, bool keepAspect) : keepAspect_(keepAspect) {
+  TexturePresenter(SDL_Window* window, const PresenterOptions& options) : options_(options) {
     renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = Check(SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED), "SDL_CreateRenderer");
-    text_ = MakeTexture(kTextPixelWidth, kTextPixelHeight);
-    graphics_ = MakeTexture(kVgaWidth, kVgaHeight);
+    text_ = MakeTexture(kTextPixelWidth, kTextPixelHeight, SDL_TEXTUREACCESS_STREAMING, SDL_ScaleModeNearest);
+    graphics_ = MakeTexture(kVgaWidth, kVgaHeight, SDL_TEXTUREACCESS_STREAMING, SDL_ScaleModeNearest);
+    if (options_.scaler == ScalerKind::Sharp && !SDL_RenderTargetSupported(renderer_)) {
+      options_.scaler = ScalerKind::Nearest;  // no way to repeat by the whole factor first
+    }
   }
   ~TexturePresenter() override {
-    if (text_) SDL_DestroyTexture(text_);
-    if (graphics_) SDL_DestroyTexture(graphics_);
+    for (SDL_Texture* texture : {text_, graphics_, repeated_, notice_}) {
+      if (texture) SDL_DestroyTexture(texture);
+    }
     if (renderer_) SDL_DestroyRenderer(renderer_);
   }
 
@@ -42,35 +49,78 @@ class TexturePresenter final : public Presenter {
     }
     int outputWidth = 0, outputHeight = 0;  // device pixels: sharp on high-DPI screens
     Check(SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight), "SDL_GetRendererOutputSize");
-    const SDL_Rect target =
-        ToSdl(PictureRect(outputWidth, outputHeight, picture.Width(), picture.Height(), keepAspect_));
+    const Rect place = ScreenRect(outputWidth, outputHeight, options_.keepAspect);
+    const SDL_Rect target = ToSdl(place);
+    if (options_.scaler == ScalerKind::Sharp) {
+      const int w = WholeFactor(picture.Width(), place.w) * picture.Width();
+      const int h = WholeFactor(picture.Height(), place.h) * picture.Height();
+      if (!repeated_ || w != repeatedWidth_ || h != repeatedHeight_) {
+        if (repeated_) SDL_DestroyTexture(repeated_);
+        repeated_ = nullptr;
+        repeated_ = MakeTexture(w, h, SDL_TEXTUREACCESS_TARGET, SDL_ScaleModeLinear);
+        repeatedWidth_ = w;
+        repeatedHeight_ = h;
+      }
+      Check(SDL_SetRenderTarget(renderer_, repeated_), "SDL_SetRenderTarget");
+      Check(SDL_RenderCopy(renderer_, texture, nullptr, nullptr), "SDL_RenderCopy");
+      Check(SDL_SetRenderTarget(renderer_, nullptr), "SDL_SetRenderTarget");
+      texture = repeated_;
+    }
     Check(SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255), "SDL_SetRenderDrawColor");
     Check(SDL_RenderClear(renderer_), "SDL_RenderClear");
     Check(SDL_RenderCopy(renderer_, texture, nullptr, &target), "SDL_RenderCopy");
+    if (!noticeText_.empty()) DrawNoticeOver(place);
     SDL_RenderPresent(renderer_);
+  }
+
+  void SetNotice(const std::string& utf8) override {
+    noticeText_ = utf8;
+    noticeScale_ = 0;  // made again when next shown
   }
 
   const char* Name() const override { return "texture"; }
 
  private:
-  SDL_Texture* MakeTexture(int width, int height) {
-    SDL_Texture* texture = Check(
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height),
-        "SDL_CreateTexture");
-    Check(SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest), "SDL_SetTextureScaleMode");
+  SDL_Texture* MakeTexture(int width, int height, SDL_TextureAccess access, SDL_ScaleMode mode) {
+    SDL_Texture* texture =
+        Check(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, access, width, height), "SDL_CreateTexture");
+    Check(SDL_SetTextureScaleMode(texture, mode), "SDL_SetTextureScaleMode");
     return texture;
   }
 
-  bool keepAspect_;
+  void DrawNoticeOver(const Rect& place) {
+    const int scale = NoticeScale(place);
+    if (scale != noticeScale_ || !notice_) {
+      const NoticeImage image = DrawNotice(noticeText_, scale);
+      if (notice_) SDL_DestroyTexture(notice_);
+      notice_ = nullptr;
+      notice_ = MakeTexture(image.width, image.height, SDL_TEXTUREACCESS_STATIC, SDL_ScaleModeNearest);
+      Check(SDL_UpdateTexture(notice_, nullptr, image.pixels.data(), image.width * 4), "SDL_UpdateTexture");
+      noticeImage_ = {image.width, image.height, {}};
+      noticeScale_ = scale;
+    }
+    const Rect where = NoticeRect(place, noticeImage_);
+    const SDL_Rect source{0, 0, where.w, where.h};
+    const SDL_Rect target = ToSdl(where);
+    Check(SDL_RenderCopy(renderer_, notice_, &source, &target), "SDL_RenderCopy");
+  }
+
+  PresenterOptions options_;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* text_ = nullptr;
   SDL_Texture* graphics_ = nullptr;
+  SDL_Texture* repeated_ = nullptr;  // the sharp way's picture repeated by the whole factor
+  int repeatedWidth_ = 0, repeatedHeight_ = 0;
+  std::string noticeText_;
+  SDL_Texture* notice_ = nullptr;
+  NoticeImage noticeImage_;  // its size
+  int noticeScale_ = 0;
 };
 
 // The window's surface, scaled into here where the picture changed.
 class SurfacePresenter final : public Presenter {
  public:
-  SurfacePresenter(SDL_Window* window, bool keepAspect) : window_(window), keepAspect_(keepAspect) {
+  SurfacePresenter(SDL_Window* window, const PresenterOptions& options) : window_(window), options_(options) {
     Check(SDL_GetWindowSurface(window_), "SDL_GetWindowSurface");
   }
 
@@ -80,31 +130,32 @@ class SurfacePresenter final : public Presenter {
     if (!(shape == shape_)) full = true;
     if (!full && dirty.Empty()) return;
     shape_ = shape;
-    const Rect place = PictureRect(surface->w, surface->h, picture.Width(), picture.Height(), keepAspect_);
+    const Rect place = ScreenRect(surface->w, surface->h, options_.keepAspect);
+    scaler_.Configure(options_.scaler, picture.Width(), picture.Height(), place);
     const Rect area = full ? Rect{0, 0, picture.Width(), picture.Height()} : dirty;
     const std::uint32_t format = surface->format->format;
     const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 
     if (SDL_MUSTLOCK(surface)) Check(SDL_LockSurface(surface), "SDL_LockSurface");
-    if (full) std::memset(surface->pixels, 0, static_cast<std::size_t>(surface->pitch) * surface->h);
-    Rect written;
-    if (direct) {
-      written = ScaleNearest(picture.Pixels(), picture.Width(), picture.Height(), area,
-                             static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, place);
-    } else {
-      // Another pixel format: scale into ARGB pixels, then convert what was written.
+    // Scaled straight into the surface, or for another pixel format into ARGB pixels first.
+    std::uint32_t* pixels = static_cast<std::uint32_t*>(surface->pixels);
+    int pitch = surface->pitch / 4;
+    if (!direct) {
       scratch_.resize(static_cast<std::size_t>(surface->w) * surface->h);
-      written = ScaleNearest(picture.Pixels(), picture.Width(), picture.Height(), area, scratch_.data(), surface->w,
-                             place);
-      if (!written.Empty()) {
-        auto* target = static_cast<std::uint8_t*>(surface->pixels) +
-                       static_cast<std::size_t>(written.y) * surface->pitch +
-                       written.x * surface->format->BytesPerPixel;
-        Check(SDL_ConvertPixels(written.w, written.h, SDL_PIXELFORMAT_ARGB8888,
-                                scratch_.data() + static_cast<std::size_t>(written.y) * surface->w + written.x,
-                                surface->w * 4, format, target, surface->pitch),
-              "SDL_ConvertPixels");
-      }
+      pixels = scratch_.data();
+      pitch = surface->w;
+    }
+    if (full) ClearAround(pixels, pitch, surface->w, surface->h, place);
+    Rect written = scaler_.Scale(picture.Pixels(), area, pixels, pitch);
+    if (full) written = {0, 0, surface->w, surface->h};
+    if (!noticeText_.empty() && !written.Empty()) written = Union(written, DrawNoticeOver(pixels, pitch, place));
+    if (!direct && !written.Empty()) {
+      auto* target = static_cast<std::uint8_t*>(surface->pixels) +
+                     static_cast<std::size_t>(written.y) * surface->pitch + written.x * surface->format->BytesPerPixel;
+      Check(SDL_ConvertPixels(written.w, written.h, SDL_PIXELFORMAT_ARGB8888,
+                              scratch_.data() + static_cast<std::size_t>(written.y) * surface->w + written.x,
+                              surface->w * 4, format, target, surface->pitch),
+            "SDL_ConvertPixels");
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 
@@ -116,6 +167,11 @@ class SurfacePresenter final : public Presenter {
     }
   }
 
+  void SetNotice(const std::string& utf8) override {
+    noticeText_ = utf8;
+    noticeScale_ = 0;
+  }
+
   const char* Name() const override { return "surface"; }
 
  private:
@@ -125,37 +181,83 @@ class SurfacePresenter final : public Presenter {
     bool operator==(const Shape&) const = default;
   };
 
+  static Rect Union(const Rect& a, const Rect& b) {
+    if (a.Empty()) return b;
+    if (b.Empty()) return a;
+    const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    return {x, y, std::max(a.x + a.w, b.x + b.w) - x, std::max(a.y + a.h, b.y + b.h) - y};
+  }
+
+  // Black where the screen is not.
+  static void ClearAround(std::uint32_t* pixels, int pitch, int width, int height, const Rect& place) {
+    for (int y = 0; y < height; ++y) {
+      std::uint32_t* row = pixels + static_cast<std::size_t>(y) * pitch;
+      if (y < place.y || y >= place.y + place.h) {
+        std::fill_n(row, width, 0u);
+        continue;
+      }
+      std::fill_n(row, place.x, 0u);
+      std::fill(row + place.x + place.w, row + width, 0u);
+    }
+  }
+
+  Rect DrawNoticeOver(std::uint32_t* pixels, int pitch, const Rect& place) {
+    const int scale = NoticeScale(place);
+    if (scale != noticeScale_) {
+      notice_ = DrawNotice(noticeText_, scale);
+      noticeScale_ = scale;
+    }
+    const Rect where = NoticeRect(place, notice_);
+    for (int y = 0; y < where.h; ++y) {
+      std::memcpy(pixels + static_cast<std::size_t>(where.y + y) * pitch + where.x,
+                  notice_.pixels.data() + static_cast<std::size_t>(y) * notice_.width, where.w * sizeof(std::uint32_t));
+    }
+    return where;
+  }
+
   SDL_Window* window_;
-  bool keepAspect_;
+  PresenterOptions options_;
   Shape shape_;
+  Scaler scaler_;
   std::vector<std::uint32_t> scratch_;
+  std::string noticeText_;
+  NoticeImage notice_;
+  int noticeScale_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<Presenter> MakeTexturePresenter(SDL_Window* window, bool keepAspect) {
-  return std::make_unique<TexturePresenter>(window, keepAspect);
+std::unique_ptr<Presenter> MakeTexturePresenter(SDL_Window* window, const PresenterOptions& options) {
+  return std::make_unique<TexturePresenter>(window, options);
 }
 
-std::unique_ptr<Presenter> MakeSurfacePresenter(SDL_Window* window, bool keepAspect) {
+std::unique_ptr<Presenter> MakeSurfacePresenter(SDL_Window* window, const PresenterOptions& options) {
   // The X server's shared-memory images, not a texture behind the surface.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  return std::make_unique<SurfacePresenter>(window, keepAspect);
+  return std::make_unique<SurfacePresenter>(window, options);
 }
 
-std::unique_ptr<Presenter> ChoosePresenter(SDL_Window* window, bool keepAspect) {
+std::unique_ptr<Presenter> ChoosePresenter(SDL_Window* window, const PresenterOptions& options) {
   const char* chosen = std::getenv("MORVETH_PRESENT");
+  const std::string way = chosen ? chosen : "";
   const char* driver = std::getenv("SDL_RENDER_DRIVER");
-  bool texture = chosen && *chosen ? std::strcmp(chosen, "texture") == 0
-                                   : !(driver && std::strcmp(driver, "software") == 0) && HasHardwareRendering(window);
+  const bool texture = !way.empty() ? way == "texture"
+                                    : !(driver && std::strcmp(driver, "software") == 0) && HasHardwareRendering(window);
   if (texture) {
     try {
-      return MakeTexturePresenter(window, keepAspect);
+      return MakeTexturePresenter(window, options);
     } catch (const SdlFailure&) {
-      // No renderer after all: the surface still works.
+      // No renderer after all: the others still work.
     }
   }
-  return MakeSurfacePresenter(window, keepAspect);
+  if (way.empty() || way == "shm") {
+    try {
+      return MakeSharedMemoryPresenter(window, options);
+    } catch (const SdlFailure&) {
+      // Not X11, or an X server that cannot share memory with us: the surface still works.
+    }
+  }
+  return MakeSurfacePresenter(window, options);
 }
 
 bool HasHardwareRendering(SDL_Window* window) {
@@ -174,36 +276,6 @@ bool HasHardwareRendering(SDL_Window* window) {
   }
   dlclose(x11);
   return found;
-}
-
-Rect ScaleNearest(const std::uint32_t* picture, int width, int height, const Rect& area, std::uint32_t* output,
-                  int outputPitch, const Rect& place) {
-  if (area.Empty() || place.Empty()) return {};
-  // Output column x shows picture column x * width / place.w: those of the area's columns
-  // start at the first x with x * width >= area.x * place.w.
-  auto first = [](int a, int outputSize, int size) {
-    return static_cast<int>((static_cast<long long>(a) * outputSize + size - 1) / size);
-  };
-  const int x0 = first(area.x, place.w, width), x1 = first(area.x + area.w, place.w, width);
-  const int y0 = first(area.y, place.h, height), y1 = first(area.y + area.h, place.h, height);
-  if (x1 <= x0 || y1 <= y0) return {};
-  std::vector<int> columns(static_cast<std::size_t>(x1 - x0));
-  for (int x = x0; x < x1; ++x) columns[x - x0] = static_cast<int>(static_cast<long long>(x) * width / place.w);
-  int previousRow = -1;
-  std::uint32_t* previous = nullptr;
-  for (int y = y0; y < y1; ++y) {
-    const int row = static_cast<int>(static_cast<long long>(y) * height / place.h);
-    std::uint32_t* out = output + static_cast<std::size_t>(place.y + y) * outputPitch + place.x + x0;
-    if (row == previousRow) {
-      std::memcpy(out, previous, columns.size() * sizeof *out);
-      continue;
-    }
-    const std::uint32_t* in = picture + static_cast<std::size_t>(row) * width;
-    for (std::size_t i = 0; i < columns.size(); ++i) out[i] = in[columns[i]];
-    previousRow = row;
-    previous = out;
-  }
-  return {place.x + x0, place.y + y0, x1 - x0, y1 - y0};
 }
 
 }  // namespace platform::window

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/exit_codes.h"
+#include "platform/window/altgr.h"
 #include "platform/window/bell.h"
 #include "platform/window/display_faults.h"
 #include "platform/window/icon.h"
@@ -38,7 +39,7 @@ namespace window {
 namespace {
 
 constexpr const char* kTitle = "MORVETH";
-constexpr std::uint64_t kTitleMessageMs = 2000;
+constexpr std::uint64_t kMessageMs = 2000;  // a screenshot's message in the title and over the picture
 // After the close button, how long the program may take to reach a wait and end by itself
 // before the process ends without it (a drawing cannot be interrupted).
 constexpr auto kCloseGrace = std::chrono::milliseconds(50);
@@ -90,6 +91,7 @@ class Session {
   // signals to it.
   SignalWatch signals_;
   KeyboardTranslator keyboard_;
+  AltGrWatch altGr_;
   Picture picture_;
   Speaker speaker_;
 
@@ -101,8 +103,9 @@ class Session {
   bool presentedOnce_ = false;
   std::uint32_t bellsSeen_ = 0;
   std::string title_;
-  std::string message_;  // shown after the title until messageUntil_
+  std::string message_;  // shown after the title and over the picture until messageUntil_
   std::uint64_t messageUntil_ = 0;
+  bool noticeShown_ = false;
   bool closing_ = false;
   TypematicRepeat repeat_;
 };
@@ -161,6 +164,7 @@ void Session::Open() {
   const Uint32 wake = SDL_RegisterEvents(1);
   if (wake == static_cast<Uint32>(-1)) throw SdlFailure{std::string("SDL_RegisterEvents: ") + SDL_GetError()};
   wakeEvent_.store(wake);
+  altGr_.Start();
 
   const int scale = StartingScale();
   const int width = kVgaWidth * scale;
@@ -173,7 +177,7 @@ void Session::Open() {
                   "SDL_CreateWindow");
   SDL_SetWindowMinimumSize(window_, kVgaWidth / 2, kVgaHeight / 2);
   SDL_SetWindowMaximumSize(window_, kLargestWindow, kLargestWindow);
-  presenter_ = ChoosePresenter(window_, options_.keepAspect);
+  presenter_ = ChoosePresenter(window_, {options_.keepAspect, options_.scaler});
   EndOnDisplayFaults(window_);
   SetWindowIcon(window_);
   SDL_SetWindowTitle(window_, kTitle);
@@ -201,8 +205,15 @@ void Session::SetTitle(const std::string& title) {
 void Session::UpdateTitle(std::uint64_t now) {
   std::string title = kTitle;
   if (backend_.ShowingEnd()) title += ": press a key to close";
-  if (now < messageUntil_) title += ": " + message_;
+  const bool message = now < messageUntil_;
+  if (message) title += ": " + message_;
   SetTitle(title);
+  if (message != noticeShown_) {
+    // Over the picture too, where a full screen hides the title.
+    noticeShown_ = message;
+    presenter_->SetNotice(message ? message_ : "");
+    needPresent_ = true;
+  }
 }
 
 void Session::LogFirstFrame() {
@@ -236,12 +247,16 @@ void Session::ToggleFullscreen() {
 
 void Session::TakeScreenshot() {
   try {
-    message_ = "saved " + SaveScreenshot().string();
+    const std::filesystem::path path =
+        SaveScreenshot({options_.rawScreenshots, options_.keepAspect, options_.startFolder});
+    message_ = "saved " + path.string();
+    Warn("saved the screen as " + path.string());
   } catch (const std::exception& e) {
     message_ = std::string("screenshot failed: ") + e.what();
     Warn(message_);
   }
-  messageUntil_ = Now() + kTitleMessageMs;
+  messageUntil_ = Now() + kMessageMs;
+  noticeShown_ = false;  // a new message replaces one still shown
 }
 
 void Session::Dispatch(const std::vector<KeyboardTranslator::Output>& outputs) {
@@ -276,18 +291,24 @@ void Session::HandleKey(const SDL_KeyboardEvent& key) {
     Dispatch(keyboard_.KeyUp(k.sym));
     return;
   }
-  const KeyPress::Action action = TranslateKey(k.sym, k.scancode, k.mod).action;
+  const std::uint16_t modifiers = altGr_.Modifiers(k.mod);
+  const KeyPress::Action action = TranslateKey(k.sym, k.scancode, modifiers).action;
+  const bool modifier = IsModifierKey(k.scancode);
+  const std::uint64_t now = Now();
+  // Every real press counts, marked by SDL as a repeat or not; only the desktop's own repeat
+  // of the held key is left to the PC's typematic repeat.
+  const bool desktopRepeat = key.repeat && repeat_.IsDesktopRepeat(k.scancode, now);
   // Any real key press ends the last look after a run-time error; PrintScreen and Alt+Enter
   // do not, so the message can be saved or seen in full screen.
-  if (!key.repeat && !IsModifierKey(k.scancode) && action != KeyPress::Action::Screenshot &&
+  if (!desktopRepeat && !modifier && action != KeyPress::Action::Screenshot &&
       action != KeyPress::Action::ToggleFullscreen) {
     backend_.NoteKeyPress();
   }
-  if (!key.repeat && !IsModifierKey(k.scancode)) {
+  if (!desktopRepeat && !modifier) {
     Dispatch(keyboard_.EndOfEvents());  // what the key before gave is not this key's
-    repeat_.Press(k.scancode, Now());
+    repeat_.Press(k.scancode, now, key.repeat != 0);
   }
-  Dispatch(keyboard_.KeyDown(k.sym, k.scancode, k.mod, key.repeat != 0));
+  Dispatch(keyboard_.KeyDown(k.sym, k.scancode, modifiers, desktopRepeat));
 }
 
 void Session::HandleEvent(const SDL_Event& event) {
@@ -332,6 +353,9 @@ void Session::HandleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       HandleKey(event.key);
+      break;
+    case SDL_SYSWMEVENT:
+      altGr_.Note(*event.syswm.msg);
       break;
     case SDL_TEXTINPUT:
       Dispatch(keyboard_.TextInput(event.text.text));

@@ -1,10 +1,14 @@
 #include "platform/window/window_backend.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/exit_codes.h"
 
 namespace platform::window {
 
-WindowBackend::WindowBackend(WakeFunction wake, void* context) : wake_(wake), context_(context) {}
+WindowBackend::WindowBackend(WakeFunction wake, void* context)
+    : wake_(wake), context_(context), logKeys_(std::getenv("MORVETH_KEY_LOG") != nullptr) {}
 
 // --- the window's thread ---
 
@@ -119,6 +123,7 @@ int WindowBackend::TakeKeyCode() {
   if (breakPending_) return kBreakWhileWaiting;
   const int code = buffer_.front();
   buffer_.pop_front();
+  if (logKeys_) std::fprintf(stderr, "morveth: key code %d\n", code);
   return code;
 }
 

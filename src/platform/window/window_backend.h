@@ -72,6 +72,8 @@ class WindowBackend final : public Backend {
 
   WakeFunction wake_;
   void* context_;
+  // For the tests that type into a real window: every code the program takes, on stderr.
+  const bool logKeys_;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 
   std::mutex lock_;

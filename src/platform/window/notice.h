@@ -1,0 +1,28 @@
+// A short message drawn over the picture in the window, never into video memory: where a
+// screenshot went, readable in full screen too. One line in the PC's 8x16 font, white on
+// blue, each font pixel `scale` window pixels.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/window/rect.h"
+
+namespace platform::window {
+
+struct NoticeImage {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, row by row
+};
+
+// The message as pixels; characters without a code page 437 code show as "?".
+NoticeImage DrawNotice(std::string_view utf8, int scale);
+
+// How large a notice is drawn for a screen shown in `place`: about a fortieth of its height.
+int NoticeScale(const Rect& place);
+
+// Where the notice goes: at the top left of `place`, within `place` as far as it fits.
+Rect NoticeRect(const Rect& place, const NoticeImage& notice);
+
+}  // namespace platform::window
