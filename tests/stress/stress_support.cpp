@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -60,8 +61,13 @@ WatchedRun RunWatched(const std::vector<std::string>& arguments, const std::file
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // Closed by the exec: until then the child is a copy of this process, whose memory is not the
+  // program's to be counted.
+  int execDone[2];
+  if (pipe2(execDone, O_CLOEXEC) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
+    close(execDone[0]);
     // The sanitizers hold freed memory back for a while; held back without end it would look
     // like growth.
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
@@ -78,8 +84,16 @@ WatchedRun RunWatched(const std::vector<std::string>& arguments, const std::file
     execv(argv[0], argv.data());
     _exit(127);
   }
+  close(execDone[1]);
   WatchedRun run;
-  if (pid < 0) return run;
+  if (pid < 0) {
+    close(execDone[0]);
+    return run;
+  }
+  char ignored;
+  while (read(execDone[0], &ignored, 1) < 0 && errno == EINTR) {
+  }
+  close(execDone[0]);
   const auto start = std::chrono::steady_clock::now();
   int status = 0;
   rusage usage{};
