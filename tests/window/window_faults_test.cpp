@@ -34,6 +34,14 @@ using Clock = std::chrono::steady_clock;
 
 class WindowFaults : public test::WindowRun {
  protected:
+  // A folder whose Mandelbrot picture A is a FIFO with a writer that never writes: choosing it
+  // keeps the program drawing for good. Returns the writer's descriptor (close it at the end).
+  int FolderWithAPictureThatNeverEnds(const test::TempDir& folder) {
+    fs::copy_file(fs::path(MORVETH_DATA_DIR) / "MAN.TXT", folder / "MAN.TXT");
+    if (mkfifo((folder / "Man.qor").c_str(), 0600) != 0) return -1;
+    return open((folder / "Man.qor").c_str(), O_RDWR);
+  }
+
   // Ends the run by `end` (a close request or a signal) and returns the exit code, -1 for a
   // signal (see morveth_->signal()); records how long the end took.
   template <typename End>
@@ -91,9 +99,7 @@ TEST_F(WindowFaults, ClosingWhileThePaletteCyclesEndsWith255) {
 // middle; a picture from a FIFO whose writer never writes keeps the program drawing for good.
 TEST_F(WindowFaults, ClosingInALongDrawingEndsWith255) {
   test::TempDir folder;
-  fs::copy_file(fs::path(MORVETH_DATA_DIR) / "MAN.TXT", folder / "MAN.TXT");
-  ASSERT_EQ(mkfifo((folder / "Man.qor").c_str(), 0600), 0);
-  const int writer = open((folder / "Man.qor").c_str(), O_RDWR);  // there, and silent for good
+  const int writer = FolderWithAPictureThatNeverEnds(folder);
   ASSERT_GE(writer, 0);
   Launch(folder.path());
   Keys({"Return", "m", "a"});
@@ -288,9 +294,7 @@ class SecondBreak : public WindowFaults, public testing::WithParamInterface<bool
 TEST_P(SecondBreak, EndsALongDrawingWith255) {
   const bool signal = GetParam();
   test::TempDir folder;
-  fs::copy_file(fs::path(MORVETH_DATA_DIR) / "MAN.TXT", folder / "MAN.TXT");
-  ASSERT_EQ(mkfifo((folder / "Man.qor").c_str(), 0600), 0);
-  const int writer = open((folder / "Man.qor").c_str(), O_RDWR);  // there, and silent for good
+  const int writer = FolderWithAPictureThatNeverEnds(folder);
   ASSERT_GE(writer, 0);
   Launch(folder.path());
   Keys({"Return", "m", "a"});
