@@ -323,9 +323,21 @@ bool WindowRun::WindowShows(const std::string& png, const std::string& scaler, b
     }
     return true;
   };
+  // The snapshot leaves the text cursor out, the window blinks it: the pixels under one cell's
+  // underline may be either. A fixed sampling period can meet the same phase every time.
+  const bool text = w == 720 && h == 400;
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   long wrong = 0;
   do {
+    // Where the wrong pixels inside the screen's rectangle are, in screen pixels.
+    int minX = w, maxX = -1, minY = h, maxY = -1;
+    auto mark = [&](int px, int py, const Place& place) {
+      ++wrong;
+      const int sx = px * w / place.w, sy = py * h / place.h;
+      minX = std::min(minX, sx), maxX = std::max(maxX, sx);
+      minY = std::min(minY, sy), maxY = std::max(maxY, sy);
+    };
+    long wrongOutside = 0;
     int width = 0, height = 0;
     const std::vector<std::uint32_t> shown = WindowPixels(width, height);
     if (shown.empty()) return false;
@@ -337,11 +349,11 @@ bool WindowRun::WindowShows(const std::string& png, const std::string& scaler, b
         const std::uint32_t pixel = shown[static_cast<std::size_t>(y) * width + x];
         const int px = x - place.x, py = y - place.y;
         if (px < 0 || py < 0 || px >= place.w || py >= place.h) {
-          wrong += pixel != 0;
+          wrongOutside += pixel != 0;
           continue;
         }
         if (scaler == "sharp") {
-          wrong += !near(pixel, sharp.pixels[static_cast<std::size_t>(py) * place.w + px]);
+          if (!near(pixel, sharp.pixels[static_cast<std::size_t>(py) * place.w + px])) mark(px, py, place);
           continue;
         }
         // A renderer may sample a pixel's centre rather than its corner, so the picture pixel
@@ -352,10 +364,16 @@ bool WindowRun::WindowShows(const std::string& png, const std::string& scaler, b
         for (int a : xs) {
           for (int b : ys) right = right || picture.pixels[static_cast<std::size_t>(b) * w + a] == pixel;
         }
-        wrong += !right;
+        if (!right) mark(px, py, place);
       }
     }
-    if (wrong == 0) return true;
+    if (wrong + wrongOutside == 0) return true;
+    // Scaling blends a screen pixel into its neighbours, so the cursor's lines 13 and 14 may
+    // reach one line and one column further.
+    const bool onlyTheCursor = text && wrongOutside == 0 && maxX - minX <= 10 && minY / 16 == maxY / 16 &&
+                               minY % 16 >= 12 && maxY % 16 <= 15;
+    if (onlyTheCursor) return true;
+    wrong += wrongOutside;
     std::this_thread::sleep_for(100ms);
   } while (std::chrono::steady_clock::now() < deadline);
   ADD_FAILURE() << wrong << " window pixels are not the picture's";
