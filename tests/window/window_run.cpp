@@ -386,6 +386,12 @@ std::vector<std::uint32_t> WindowRun::WindowPixels(int& width, int& height) {
   return pixels;
 }
 
+std::vector<std::uint32_t> WindowRun::WindowArea(int x, int y, int width, int height) {
+  std::vector<std::uint32_t> pixels;
+  if (!ReadWindowArea(server_->display(), std::stoul(window_), x, y, width, height, pixels)) pixels.clear();
+  return pixels;
+}
+
 void WindowRun::CloseWindow() { ASSERT_TRUE(SendCloseRequest(server_->display(), std::stoul(window_))); }
 
 int WindowRun::ExitCode() {

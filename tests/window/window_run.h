@@ -120,6 +120,8 @@ class WindowRun : public testing::Test {
   bool WindowShows(const std::string& png, const std::string& scaler = "sharp", bool squarePixels = false);
   // The window's pixels as 0xRRGGBB, row by row; empty when they cannot be read.
   std::vector<std::uint32_t> WindowPixels(int& width, int& height);
+  // The pixels of one area of the window, row by row; empty when they cannot be read.
+  std::vector<std::uint32_t> WindowArea(int x, int y, int width, int height);
   // The window manager's close: WM_DELETE_WINDOW to the window.
   void CloseWindow();
   int ExitCode();

@@ -90,18 +90,19 @@ TEST_F(WindowSizes, TheTextScreenAndAPictureFillTheSame43RectangleAtEverySize) {
   const platform::window::Rect screen{place.x, place.y, place.w, place.h};
   const auto notice = platform::window::DrawNotice("saved " + path, platform::window::NoticeScale(screen));
   const auto where = platform::window::NoticeRect(screen, notice);
+  // The notice stays two seconds; only its area is read, so that even a slow run looks often.
   bool shown = false;
-  for (int attempt = 0; attempt < 20 && !shown; ++attempt) {
-    int w = 0, h = 0;
-    const auto pixels = WindowPixels(w, h);
-    shown = !pixels.empty();
+  const auto looked = std::chrono::steady_clock::now() + 10s;
+  while (!shown && std::chrono::steady_clock::now() < looked) {
+    const auto pixels = WindowArea(where.x, where.y, where.w, where.h);
+    shown = pixels.size() == static_cast<std::size_t>(where.w) * where.h;
     for (int y = 0; shown && y < where.h; ++y) {
       for (int x = 0; shown && x < where.w; ++x) {
-        shown = pixels[static_cast<std::size_t>(where.y + y) * w + where.x + x] ==
+        shown = pixels[static_cast<std::size_t>(y) * where.w + x] ==
                 (notice.pixels[static_cast<std::size_t>(y) * notice.width + x] & 0xFFFFFF);
       }
     }
-    if (!shown) std::this_thread::sleep_for(50ms);
+    if (!shown) std::this_thread::sleep_for(20ms);
   }
   EXPECT_TRUE(shown) << "no notice over the picture in full screen";
   EXPECT_TRUE(WindowShows(picture_)) << "the notice did not go";

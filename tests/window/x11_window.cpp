@@ -46,28 +46,58 @@ bool DestroyWindow(const std::string& displayName, unsigned long window) {
   return true;
 }
 
-bool ReadWindowPixels(const std::string& displayName, unsigned long window, int& width, int& height,
-                      std::vector<std::uint32_t>& pixels) {
+namespace {
+
+// Reads an area of `window`; `width` and `height` of 0 mean the whole window, and come back as
+// its size.
+bool ReadImage(const std::string& displayName, unsigned long window, int x, int y, int& width, int& height,
+               std::vector<std::uint32_t>& pixels) {
   Display* display = XOpenDisplay(displayName.c_str());
   if (!display) return false;
   XSetErrorHandler(IgnoreError);
   XWindowAttributes attributes;
   XImage* image = nullptr;
   if (XGetWindowAttributes(display, window, &attributes)) {
-    image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (width == 0 && height == 0) width = attributes.width, height = attributes.height;
+    image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                      ZPixmap);
   }
   if (image) {
-    width = attributes.width;
-    height = attributes.height;
     pixels.resize(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x)
-        pixels[static_cast<std::size_t>(y) * width + x] = XGetPixel(image, x, y) & 0xFFFFFF;
+    // The usual 24-bit visual in 32-bit little-endian pixels is copied row by row; any other
+    // goes through Xlib's own conversion.
+    const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+                       image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+    for (int row = 0; row < height; ++row) {
+      std::uint32_t* out = pixels.data() + static_cast<std::size_t>(row) * width;
+      if (plain) {
+        const auto* in = reinterpret_cast<const unsigned char*>(image->data) +
+                         static_cast<std::size_t>(row) * image->bytes_per_line;
+        for (int column = 0; column < width; ++column, in += 4) {
+          out[column] = std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 | std::uint32_t{in[2]} << 16;
+        }
+      } else {
+        for (int column = 0; column < width; ++column) out[column] = XGetPixel(image, column, row) & 0xFFFFFF;
+      }
     }
     XDestroyImage(image);
   }
   XCloseDisplay(display);
   return image != nullptr;
+}
+
+}  // namespace
+
+bool ReadWindowPixels(const std::string& display, unsigned long window, int& width, int& height,
+                      std::vector<std::uint32_t>& pixels) {
+  width = height = 0;
+  return ReadImage(display, window, 0, 0, width, height, pixels);
+}
+
+bool ReadWindowArea(const std::string& display, unsigned long window, int x, int y, int width, int height,
+                    std::vector<std::uint32_t>& pixels) {
+  if (width <= 0 || height <= 0) return false;
+  return ReadImage(display, window, x, y, width, height, pixels);
 }
 
 }  // namespace test

@@ -22,4 +22,9 @@ bool DestroyWindow(const std::string& display, unsigned long window);
 bool ReadWindowPixels(const std::string& display, unsigned long window, int& width, int& height,
                       std::vector<std::uint32_t>& pixels);
 
+// The pixels of the window's `width` x `height` area at `x`, `y`, row by row, as 0xRRGGBB;
+// false when they cannot be read. A small area is read far sooner than a whole 4K window.
+bool ReadWindowArea(const std::string& display, unsigned long window, int x, int y, int width, int height,
+                    std::vector<std::uint32_t>& pixels);
+
 }  // namespace test
