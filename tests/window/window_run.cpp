@@ -286,6 +286,9 @@ bool WindowRun::ScreenshotBecomes(const std::string& expectedPng) {
     while (CountScreenshots() == before && std::chrono::steady_clock::now() < saved) std::this_thread::sleep_for(20ms);
     for (const auto& entry : fs::directory_iterator(pictures_.path())) {
       if (entry.path().extension() != ".png") continue;
+      // Its line too, so that what the program writes next is all a test reads after.
+      EXPECT_NE(OutputFind("morveth: saved the screen as " + entry.path().string() + "\n"), std::string::npos)
+          << Output();
       const Image shot = DecodePng(ReadFile(entry.path()));
       fs::remove(entry.path());
       if (shot == expected) return true;
@@ -401,6 +404,15 @@ int WindowRun::ExitCode() {
 }
 
 std::string WindowRun::Output() { return ReadFile(output_ / "morveth.out"); }
+
+std::size_t WindowRun::OutputFind(const std::string& text, std::size_t from) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  for (;;) {
+    const std::size_t at = Output().find(text, from);
+    if (at != std::string::npos || std::chrono::steady_clock::now() >= deadline) return at;
+    std::this_thread::sleep_for(20ms);
+  }
+}
 
 std::string WindowRun::Complaints() {
   std::string rest;

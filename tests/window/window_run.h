@@ -126,6 +126,9 @@ class WindowRun : public testing::Test {
   void CloseWindow();
   int ExitCode();
   std::string Output();
+  // Waits up to ten seconds for the output to hold `text` at or after `from`; where it is, or
+  // npos. A screenshot's file is there a moment before the line that names it.
+  std::size_t OutputFind(const std::string& text, std::size_t from = 0);
   // The output without the lines the program writes on purpose: where a screenshot went, and
   // the key codes of MORVETH_KEY_LOG.
   std::string Complaints();

@@ -61,7 +61,7 @@ TEST_F(WindowScreenshots, APictureIsSavedFiveTimesAcrossAndSixDownIntoThePicture
     for (int x = 0; x < 1600; ++x) wrong += saved.pixels[y * 1600 + x] != picture.pixels[(y / 6) * 320 + x / 5];
   }
   EXPECT_EQ(wrong, 0);
-  EXPECT_NE(Output().find("morveth: saved the screen as " + shot.string() + "\n"), std::string::npos) << Output();
+  EXPECT_NE(OutputFind("morveth: saved the screen as " + shot.string() + "\n"), std::string::npos) << Output();
   CloseWindow();
   EXPECT_EQ(ExitCode(), 255);
   EXPECT_EQ(Complaints(), "");
