@@ -10,6 +10,7 @@
 
 #include "catalogue.h"
 #include "escape_time.h"
+#include "plain_escape_time.h"
 #include "qor_file.h"
 #include "recipes.h"
 
@@ -28,48 +29,9 @@ const std::vector<qortool::PictureJob>& StandardJobs() {
 }
 
 // The peer: one point after the other, the loop as it is written down.
-int PlainEscapeCount(double zr, double zi, double cr, double ci, int limit) {
-  int count = 0;
-  for (; count < limit; ++count) {
-    const double zr2 = zr * zr, zi2 = zi * zi;
-    if (!(zr2 + zi2 <= 4.0)) break;
-    const double zri = zr * zi;
-    zr = zr2 - zi2 + cr;
-    zi = zri + zri + ci;
-  }
-  return count;
-}
-
 Pictures PlainRender(const std::vector<qortool::PictureJob>& jobs) {
   Pictures pictures;
-  for (const qortool::PictureJob& job : jobs) {
-    const bool mandelbrot = job.kind == qortool::PictureJob::Kind::Mandelbrot;
-    const int width = qortool::kFullFrameWidth,
-              height = mandelbrot ? qortool::kFullFrameHeight : qortool::kMirroredHeight;
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(width * height));
-    const double dx = (mandelbrot ? job.mandelbrot.width : job.julia.width) / 320.0;
-    const double dy = dx * qortool::kPixelAspect;
-    for (int i = 0; i < width * height; ++i) {
-      const int x = mandelbrot ? i % width : i / height;
-      const int y = mandelbrot ? i / width : 1 + i % height;
-      if (mandelbrot) {
-        if (x == 320) continue;
-        const double re = job.mandelbrot.centre.re + (x - 160) * dx, im = job.mandelbrot.centre.im + (100 - y) * dy;
-        const int count = PlainEscapeCount(0, 0, re, im, job.mandelbrot.iterations);
-        samples[i] =
-            static_cast<std::int16_t>(count < job.mandelbrot.iterations ? count : qortool::kMandelbrotIterationLimit);
-      } else {
-        const double re = (x - 160) * dx, im = (100 - y) * dy;
-        const int count = PlainEscapeCount(re, im, job.julia.c.re, job.julia.c.im, job.julia.iterations);
-        const qortool::JuliaColours& c = job.julia.colours;
-        samples[i] = static_cast<std::int16_t>(
-            count < job.julia.iterations ? ((c.first + c.step * count) % 256 + 256) % 256 : c.inside);
-      }
-    }
-    if (mandelbrot)
-      for (int y = 0; y < height; ++y) samples[y * width + 320] = samples[y * width + 319];
-    pictures.push_back(std::move(samples));
-  }
+  for (const qortool::PictureJob& job : jobs) pictures.push_back(test::PlainPicture(job));
   return pictures;
 }
 

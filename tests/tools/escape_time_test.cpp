@@ -10,50 +10,12 @@
 
 #include "escape_kernel.h"
 #include "escape_time.h"
+#include "plain_escape_time.h"
 
 namespace {
 
 using qortool::PictureJob;
-
-int PlainCount(double zr, double zi, double cr, double ci, int limit) {
-  int count = 0;
-  for (; count < limit; ++count) {
-    const double zr2 = zr * zr, zi2 = zi * zi;
-    if (!(zr2 + zi2 <= 4.0)) break;
-    const double zri = zr * zi;
-    zr = zr2 - zi2 + cr;
-    zi = zri + zri + ci;
-  }
-  return count;
-}
-
-// The samples as the loaders read them, by the rules of escape_time.h.
-std::vector<std::int16_t> PlainPicture(const PictureJob& job) {
-  const bool mandelbrot = job.kind == PictureJob::Kind::Mandelbrot;
-  const int width = qortool::kFullFrameWidth,
-            height = mandelbrot ? qortool::kFullFrameHeight : qortool::kMirroredHeight;
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(width * height));
-  const double dx = (mandelbrot ? job.mandelbrot.width : job.julia.width) / 320.0;
-  const double dy = dx * qortool::kPixelAspect;
-  for (int i = 0; i < width * height; ++i) {
-    const int x = mandelbrot ? i % width : i / height;
-    const int y = mandelbrot ? i / width : 1 + i % height;
-    int value;
-    if (mandelbrot) {
-      const int shown = x == 320 ? 319 : x;  // the column off the screen repeats its neighbour
-      const double re = job.mandelbrot.centre.re + (shown - 160) * dx, im = job.mandelbrot.centre.im + (100 - y) * dy;
-      const int count = PlainCount(0, 0, re, im, job.mandelbrot.iterations);
-      value = count < job.mandelbrot.iterations ? count : qortool::kMandelbrotIterationLimit;
-    } else {
-      const double re = (x - 160) * dx, im = (100 - y) * dy;
-      const int count = PlainCount(re, im, job.julia.c.re, job.julia.c.im, job.julia.iterations);
-      const qortool::JuliaColours& c = job.julia.colours;
-      value = count < job.julia.iterations ? ((c.first + c.step * count) % 256 + 256) % 256 : c.inside;
-    }
-    samples[i] = static_cast<std::int16_t>(value);
-  }
-  return samples;
-}
+using test::PlainPicture;
 
 PictureJob Mandelbrot(double re, double im, double width, int iterations) {
   PictureJob job{PictureJob::Kind::Mandelbrot, {}, {}};
