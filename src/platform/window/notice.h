@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,5 +25,31 @@ int NoticeScale(const Rect& place);
 
 // Where the notice goes: at the top left of `place`, within `place` as far as it fits.
 Rect NoticeRect(const Rect& place, const NoticeImage& notice);
+
+// The notice a presenter shows, drawn again only when its text or the screen's size changes.
+class ShownNotice {
+ public:
+  void Set(std::string_view utf8) {
+    text_ = utf8;
+    scale_ = 0;  // drawn again when next shown
+  }
+  bool Empty() const { return text_.empty(); }
+  // The notice for a screen shown in `place`; `redrawn` says whether it was drawn just now.
+  const NoticeImage& For(const Rect& place, bool* redrawn = nullptr) {
+    const int scale = NoticeScale(place);
+    const bool again = scale != scale_;
+    if (again) {
+      image_ = DrawNotice(text_, scale);
+      scale_ = scale;
+    }
+    if (redrawn) *redrawn = again;
+    return image_;
+  }
+
+ private:
+  std::string text_;
+  NoticeImage image_;
+  int scale_ = 0;
+};
 
 }  // namespace platform::window

@@ -32,7 +32,7 @@ class TexturePresenter final : public Presenter {
     }
   }
   ~TexturePresenter() override {
-    for (SDL_Texture* texture : {text_, graphics_, repeated_, notice_}) {
+    for (SDL_Texture* texture : {text_, graphics_, repeated_, noticeTexture_}) {
       if (texture) SDL_DestroyTexture(texture);
     }
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -69,14 +69,11 @@ class TexturePresenter final : public Presenter {
     Check(SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255), "SDL_SetRenderDrawColor");
     Check(SDL_RenderClear(renderer_), "SDL_RenderClear");
     Check(SDL_RenderCopy(renderer_, texture, nullptr, &target), "SDL_RenderCopy");
-    if (!noticeText_.empty()) DrawNoticeOver(place);
+    if (!notice_.Empty()) DrawNoticeOver(place);
     SDL_RenderPresent(renderer_);
   }
 
-  void SetNotice(const std::string& utf8) override {
-    noticeText_ = utf8;
-    noticeScale_ = 0;  // made again when next shown
-  }
+  void SetNotice(const std::string& utf8) override { notice_.Set(utf8); }
 
   const char* Name() const override { return "texture"; }
 
@@ -89,20 +86,18 @@ class TexturePresenter final : public Presenter {
   }
 
   void DrawNoticeOver(const Rect& place) {
-    const int scale = NoticeScale(place);
-    if (scale != noticeScale_ || !notice_) {
-      const NoticeImage image = DrawNotice(noticeText_, scale);
-      if (notice_) SDL_DestroyTexture(notice_);
-      notice_ = nullptr;
-      notice_ = MakeTexture(image.width, image.height, SDL_TEXTUREACCESS_STATIC, SDL_ScaleModeNearest);
-      Check(SDL_UpdateTexture(notice_, nullptr, image.pixels.data(), image.width * 4), "SDL_UpdateTexture");
-      noticeImage_ = {image.width, image.height, {}};
-      noticeScale_ = scale;
+    bool redrawn = false;
+    const NoticeImage& image = notice_.For(place, &redrawn);
+    if (redrawn || !noticeTexture_) {
+      if (noticeTexture_) SDL_DestroyTexture(noticeTexture_);
+      noticeTexture_ = nullptr;
+      noticeTexture_ = MakeTexture(image.width, image.height, SDL_TEXTUREACCESS_STATIC, SDL_ScaleModeNearest);
+      Check(SDL_UpdateTexture(noticeTexture_, nullptr, image.pixels.data(), image.width * 4), "SDL_UpdateTexture");
     }
-    const Rect where = NoticeRect(place, noticeImage_);
+    const Rect where = NoticeRect(place, image);
     const SDL_Rect source{0, 0, where.w, where.h};
     const SDL_Rect target = ToSdl(where);
-    Check(SDL_RenderCopy(renderer_, notice_, &source, &target), "SDL_RenderCopy");
+    Check(SDL_RenderCopy(renderer_, noticeTexture_, &source, &target), "SDL_RenderCopy");
   }
 
   PresenterOptions options_;
@@ -111,10 +106,8 @@ class TexturePresenter final : public Presenter {
   SDL_Texture* graphics_ = nullptr;
   SDL_Texture* repeated_ = nullptr;  // the sharp way's picture repeated by the whole factor
   int repeatedWidth_ = 0, repeatedHeight_ = 0;
-  std::string noticeText_;
-  SDL_Texture* notice_ = nullptr;
-  NoticeImage noticeImage_;  // its size
-  int noticeScale_ = 0;
+  ShownNotice notice_;
+  SDL_Texture* noticeTexture_ = nullptr;
 };
 
 // The window's surface, scaled into here where the picture changed.
@@ -148,7 +141,7 @@ class SurfacePresenter final : public Presenter {
     if (full) ClearAround(pixels, pitch, surface->w, surface->h, place);
     Rect written = scaler_.Scale(picture.Pixels(), area, pixels, pitch);
     if (full) written = {0, 0, surface->w, surface->h};
-    if (!noticeText_.empty() && !written.Empty()) written = Union(written, DrawNoticeOver(pixels, pitch, place));
+    if (!notice_.Empty() && !written.Empty()) written = Union(written, DrawNoticeOver(pixels, pitch, place));
     if (!direct && !written.Empty()) {
       auto* target = static_cast<std::uint8_t*>(surface->pixels) +
                      static_cast<std::size_t>(written.y) * surface->pitch + written.x * surface->format->BytesPerPixel;
@@ -167,10 +160,7 @@ class SurfacePresenter final : public Presenter {
     }
   }
 
-  void SetNotice(const std::string& utf8) override {
-    noticeText_ = utf8;
-    noticeScale_ = 0;
-  }
+  void SetNotice(const std::string& utf8) override { notice_.Set(utf8); }
 
   const char* Name() const override { return "surface"; }
 
@@ -202,15 +192,11 @@ class SurfacePresenter final : public Presenter {
   }
 
   Rect DrawNoticeOver(std::uint32_t* pixels, int pitch, const Rect& place) {
-    const int scale = NoticeScale(place);
-    if (scale != noticeScale_) {
-      notice_ = DrawNotice(noticeText_, scale);
-      noticeScale_ = scale;
-    }
-    const Rect where = NoticeRect(place, notice_);
+    const NoticeImage& notice = notice_.For(place);
+    const Rect where = NoticeRect(place, notice);
     for (int y = 0; y < where.h; ++y) {
       std::memcpy(pixels + static_cast<std::size_t>(where.y + y) * pitch + where.x,
-                  notice_.pixels.data() + static_cast<std::size_t>(y) * notice_.width, where.w * sizeof(std::uint32_t));
+                  notice.pixels.data() + static_cast<std::size_t>(y) * notice.width, where.w * sizeof(std::uint32_t));
     }
     return where;
   }
@@ -220,9 +206,7 @@ class SurfacePresenter final : public Presenter {
   Shape shape_;
   Scaler scaler_;
   std::vector<std::uint32_t> scratch_;
-  std::string noticeText_;
-  NoticeImage notice_;
-  int noticeScale_ = 0;
+  ShownNotice notice_;
 };
 
 }  // namespace

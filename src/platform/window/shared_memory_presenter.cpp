@@ -74,11 +74,8 @@ class SharedMemoryPresenter final : public Presenter {
     if (place.Empty()) return;
     scaler_.Configure(options_.scaler, picture.Width(), picture.Height(), place);
     const int distinct = Scaler::DistinctRowsAtMost(picture.Height());
-    if (!noticeText_.empty() && NoticeScale(place) != noticeScale_) {
-      noticeScale_ = NoticeScale(place);
-      notice_ = DrawNotice(noticeText_, noticeScale_);
-    }
-    const int noticeRows = noticeText_.empty() ? 0 : notice_.height;
+    const NoticeImage* notice = notice_.Empty() ? nullptr : &notice_.For(place);
+    const int noticeRows = notice ? notice->height : 0;
     Reserve(place.w, distinct + noticeRows);
 
     if (full) {
@@ -101,10 +98,10 @@ class SharedMemoryPresenter final : public Presenter {
       i = end;
     }
     if (noticeRows > 0 && !written.Empty()) {
-      const Rect where = NoticeRect(place, notice_);
+      const Rect where = NoticeRect(place, *notice);
       for (int y = 0; y < where.h; ++y) {
         std::memcpy(rows + static_cast<std::size_t>(distinct + y) * pitch,
-                    notice_.pixels.data() + static_cast<std::size_t>(y) * notice_.width,
+                    notice->pixels.data() + static_cast<std::size_t>(y) * notice->width,
                     where.w * sizeof(std::uint32_t));
       }
       XShmPutImage(display_, xWindow_, gc_, image_, 0, distinct, where.x, where.y, where.w, where.h, False);
@@ -113,10 +110,7 @@ class SharedMemoryPresenter final : public Presenter {
     XSync(display_, False);
   }
 
-  void SetNotice(const std::string& utf8) override {
-    noticeText_ = utf8;
-    noticeScale_ = 0;
-  }
+  void SetNotice(const std::string& utf8) override { notice_.Set(utf8); }
 
   const char* Name() const override { return "shm"; }
 
@@ -183,9 +177,7 @@ class SharedMemoryPresenter final : public Presenter {
   Shape shape_;
   Scaler scaler_;
   std::vector<int> rowOf_;
-  std::string noticeText_;
-  NoticeImage notice_;
-  int noticeScale_ = 0;
+  ShownNotice notice_;
 };
 
 }  // namespace
