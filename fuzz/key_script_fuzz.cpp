@@ -30,12 +30,18 @@ std::string Canonical(const std::vector<ScriptItem>& items) {
     switch (item.kind) {
       case ScriptItem::Kind::Key:
         if (item.value < 1 || item.value > 126) fuzz::Fail("a key of code " + std::to_string(item.value));
-        if (item.value == '<') script += "<lt>";
-        else if (item.value >= 32) script += static_cast<char>(item.value);
-        else if (item.value == 13) script += "<Enter>";
-        else if (item.value == 27) script += "<Esc>";
-        else if (item.value <= 26) script += std::string("<Ctrl-") + static_cast<char>('A' + item.value - 1) + ">";
-        else fuzz::Fail("a control key of code " + std::to_string(item.value));
+        if (item.value == '<')
+          script += "<lt>";
+        else if (item.value >= 32)
+          script += static_cast<char>(item.value);
+        else if (item.value == 13)
+          script += "<Enter>";
+        else if (item.value == 27)
+          script += "<Esc>";
+        else if (item.value <= 26)
+          script += std::string("<Ctrl-") + static_cast<char>('A' + item.value - 1) + ">";
+        else
+          fuzz::Fail("a control key of code " + std::to_string(item.value));
         break;
       case ScriptItem::Kind::ExtendedKey: {
         const auto name = extendedNames.find(item.value);
@@ -43,16 +49,12 @@ std::string Canonical(const std::vector<ScriptItem>& items) {
         script += "<" + name->second + ">";
         break;
       }
-      case ScriptItem::Kind::Break:
-        script += "<Ctrl-Break>";
-        break;
+      case ScriptItem::Kind::Break: script += "<Ctrl-Break>"; break;
       case ScriptItem::Kind::Wait:
         if (item.value < 0 || item.value > 999999999) fuzz::Fail("a wait of " + std::to_string(item.value));
         script += "<wait " + std::to_string(item.value) + ">";
         break;
-      case ScriptItem::Kind::Snapshot:
-        script += "<snap " + item.name + ">";
-        break;
+      case ScriptItem::Kind::Snapshot: script += "<snap " + item.name + ">"; break;
     }
   }
   return script;

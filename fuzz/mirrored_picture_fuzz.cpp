@@ -5,9 +5,7 @@
 #include "fuzz_support.h"
 #include "picture_check.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::CheckPicture(std::string_view(reinterpret_cast<const char*>(data), size), fuzz::PictureOrder::Mirrored);

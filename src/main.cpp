@@ -35,8 +35,9 @@ int Usage(const std::string& message) {
 
 int main(int argc, char** argv) {
   platform::ReportWriteFailuresInsteadOfSignals();
-  CLI::App app{"MORVETH: Mandelbrot and Julia pictures, palettes and colour cycling, a Sierpinski "
-               "triangle and a bifurcation diagram, on an 80x25 text screen and a 320x200 VGA screen."};
+  CLI::App app{
+      "MORVETH: Mandelbrot and Julia pictures, palettes and colour cycling, a Sierpinski "
+      "triangle and a bifurcation diagram, on an 80x25 text screen and a 320x200 VGA screen."};
   app.set_version_flag("--version", "morveth 2.00");
   bool headless = false;
   std::string keys, keysFile, snapshots = ".", directory;
@@ -50,8 +51,8 @@ int main(int argc, char** argv) {
   auto* snapshotsOption =
       app.add_option("--snapshots", snapshots, "Folder for snapshot files (headless; default: the current folder)");
   app.add_option("--dir", directory, "Change to DIR before anything is read (where the pictures are)");
-  auto* scaleOption = app.add_option("--scale", scale, "Starting window size as a multiple of 320x240")
-      ->check(CLI::Range(1, 16));
+  auto* scaleOption =
+      app.add_option("--scale", scale, "Starting window size as a multiple of 320x240")->check(CLI::Range(1, 16));
   auto* noAspectOption = app.add_flag("--no-aspect", noAspect, "Show square pixels instead of the 4:3 screen");
   auto* fullscreenOption = app.add_flag("--fullscreen", fullscreen, "Start in full screen (Alt+Enter toggles)");
   auto* scalerOption =

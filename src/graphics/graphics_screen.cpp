@@ -16,6 +16,4 @@ void OpenGraphicsScreen() {
   UploadPalette(PaletteTable);
 }
 
-void CloseGraphicsScreen() {
-  platform::SetVideoMode(platform::VideoMode::Text);
-}
+void CloseGraphicsScreen() { platform::SetVideoMode(platform::VideoMode::Text); }

@@ -12,7 +12,7 @@ void StoreOverflow(const std::source_location& where) {
 }  // namespace numeric_detail
 
 SixByteReal DegreesToRadians(const SixByteReal& degrees) {
-  return StoreReal(LoadReal(degrees) * kDegreesToRadians);
+  return StoreReal(LoadReal(degrees) * kDegreesToRadians);  // rounded to six bytes, as stored
 }
 
 // The extended cosine and sine are our own, the same on every processor and for both forms of

@@ -36,8 +36,7 @@ struct SixByteReal {
 // halfway cases round up in magnitude. Judged on the value before rounding: a magnitude below
 // 2^-128 keeps 0; a magnitude of 2^127 - 2^86 or more, an infinity or a NaN ends the program
 // with run-time error 205.
-inline double SixByteValue(Extended value,
-                           const std::source_location& where = std::source_location::current()) {
+inline double SixByteValue(Extended value, const std::source_location& where = std::source_location::current()) {
 #if MORVETH_X87_NUMERIC
   return numeric::x87::SixByteValue(value, where);
 #else
@@ -55,8 +54,7 @@ using KeptReal = Extended;
 #endif
 
 // The value a store keeps, by the rule of SixByteValue, as a KeptReal.
-inline KeptReal KeepSixByteValue(Extended value,
-                                 const std::source_location& where = std::source_location::current()) {
+inline KeptReal KeepSixByteValue(Extended value, const std::source_location& where = std::source_location::current()) {
 #if MORVETH_X87_NUMERIC
   return numeric::x87::SixByteValue(value, where);
 #else
@@ -102,8 +100,7 @@ inline double UnpackSixByteReal(const SixByteReal& stored) {
 }
 
 // Stores an extended value by the rule of SixByteValue.
-inline SixByteReal StoreReal(Extended value,
-                             const std::source_location& where = std::source_location::current()) {
+inline SixByteReal StoreReal(Extended value, const std::source_location& where = std::source_location::current()) {
 #if MORVETH_X87_NUMERIC
   return PackSixByteReal(SixByteValue(value, where));
 #else

@@ -7,9 +7,7 @@
 
 PaletteColours PaletteTable{};
 
-void ClearPalette(PaletteColours& table) {
-  table.fill(PaletteEntry{0, 0, 0});
-}
+void ClearPalette(PaletteColours& table) { table.fill(PaletteEntry{0, 0, 0}); }
 
 void UploadPalette(const PaletteColours& table) {
   // The source block is a copy taken now, so the table may change while the DAC is loaded.

@@ -10,10 +10,10 @@
 // The generator's program-wide variables, of whatever number model it runs on.
 template <class Real>
 struct BifurcationState {
-  Real c;   // parameter of the map, one per screen column
-  Real x;   // current value of the orbit
-  Real X;   // screen column of c
-  Real Y;   // screen row of the current x
+  Real c;          // parameter of the map, one per screen column
+  Real x;          // current value of the orbit
+  Real X;          // screen column of c
+  Real Y;          // screen row of the current x
   std::int16_t n;  // iteration counter
 };
 

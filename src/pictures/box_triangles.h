@@ -176,18 +176,10 @@ constexpr Stamp StampAt(State s, int level) {
   for (int slot = 0; slot < 4; ++slot) {
     const Rule& rule = kTables.rules[s][slot];
     switch (rule.kind) {
-      case Rule::Untouched:
-        stamp[slot] = kUntouched;
-        break;
-      case Rule::Entry:
-        stamp[slot] = kEntryColour;
-        break;
-      case Rule::Fixed:
-        stamp[slot] = rule.value;
-        break;
-      case Rule::Below:
-        stamp[slot] = static_cast<std::int16_t>(level - rule.value);
-        break;
+      case Rule::Untouched: stamp[slot] = kUntouched; break;
+      case Rule::Entry: stamp[slot] = kEntryColour; break;
+      case Rule::Fixed: stamp[slot] = rule.value; break;
+      case Rule::Below: stamp[slot] = static_cast<std::int16_t>(level - rule.value); break;
     }
   }
   return stamp;

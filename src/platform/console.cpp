@@ -80,8 +80,8 @@ void PassWholeTurns(int turnMilliseconds) {
 }
 
 void WaitForKey() {
-  while (GetKey() == 0) {
-  }
+  // A Ctrl-Break takes effect at the key read, so it ends this wait too.
+  while (GetKey() == 0) {}
 }
 
 void EndProgramNormally() {

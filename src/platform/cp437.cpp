@@ -2,7 +2,8 @@
 
 namespace platform {
 
-// Code 0 is shown blank; 1..31 and 127 are the PC's graphic characters.
+// Code 0 is shown blank; 1..31 and 127 are the PC's graphic characters. Eight codes a row.
+// clang-format off
 const char32_t kCp437ToUnicode[256] = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -37,6 +38,7 @@ const char32_t kCp437ToUnicode[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 std::string Cp437ToUtf8(unsigned char code) {
   const char32_t u = code == 0 ? U' ' : kCp437ToUnicode[code];

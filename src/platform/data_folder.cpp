@@ -103,10 +103,12 @@ std::string DescribeDataFolder(const DataFolder& folder) {
     case DataFolder::Source::Option: return "The pictures are read from " + where + " (--dir).";
     case DataFolder::Source::CurrentFolder: return "The pictures are read from the current folder.";
     case DataFolder::Source::Installed:
-      return "The pictures are read from " + where + ", the installed program's, unless the current folder "
+      return "The pictures are read from " + where +
+             ", the installed program's, unless the current folder "
              "holds MAN.TXT or JUL.TXT.";
     case DataFolder::Source::BuildTree:
-      return "The pictures are read from " + where + ", the build's, unless the current folder holds MAN.TXT "
+      return "The pictures are read from " + where +
+             ", the build's, unless the current folder holds MAN.TXT "
              "or JUL.TXT.";
   }
   return {};

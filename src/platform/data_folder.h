@@ -27,8 +27,7 @@ std::filesystem::path RunningExecutable(const char* argv0);
 
 // `installedRelative` is the data folder relative to the installed program's folder.
 DataFolder ChooseDataFolder(const std::string& option, const std::filesystem::path& currentFolder,
-                            const std::filesystem::path& executable,
-                            const std::filesystem::path& installedRelative);
+                            const std::filesystem::path& executable, const std::filesystem::path& installedRelative);
 // The same for this program as installed by this build.
 DataFolder ChooseDataFolder(const std::string& option, const char* argv0);
 

@@ -49,22 +49,14 @@ std::uint8_t AltPunctuationScanCode(char usKey) {
 
 CtrlPunctuation CtrlPunctuationCode(char usKey) {
   switch (usKey) {
-    case '2':
-      return {kCtrlAt, true};
-    case '6':
-      return {30};
-    case '-':
-      return {31};
-    case '[':
-      return {27};
-    case '\\':
-      return {28};
-    case ']':
-      return {29};
-    case ' ':
-      return {32};
-    default:
-      return {};
+    case '2': return {kCtrlAt, true};
+    case '6': return {30};
+    case '-': return {31};
+    case '[': return {27};
+    case '\\': return {28};
+    case ']': return {29};
+    case ' ': return {32};
+    default: return {};
   }
 }
 

@@ -35,9 +35,9 @@ struct VideoHardware {
   std::uint8_t text[kTextColumns * kTextRows * 2];  // mode 03h: character, attribute per cell
   std::uint8_t dac[kDacBytes];                      // six-bit levels; see SetDacRegisters
   std::atomic<VideoMode> mode{VideoMode::Text};
-  std::atomic<int> cursorColumn{0};                 // 0-based
+  std::atomic<int> cursorColumn{0};  // 0-based
   std::atomic<int> cursorRow{0};
-  std::atomic<std::uint32_t> dacChanges{0};         // bumped by every DAC upload
+  std::atomic<std::uint32_t> dacChanges{0};  // bumped by every DAC upload
 };
 extern VideoHardware video;
 
@@ -51,9 +51,8 @@ inline std::uint8_t PeekByte(const std::uint8_t& where) {
 // The VGA's sixteen text colours as DAC levels (black, blue, green, cyan, red, magenta, brown,
 // light grey, then their bright forms); a mode set loads them into registers 0..15.
 inline constexpr std::uint8_t kTextColourLevels[16][3] = {
-    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
 
 // Light grey on black: the attribute of a freshly set text mode.
 constexpr std::uint8_t kDefaultTextAttribute = 0x07;

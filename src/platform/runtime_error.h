@@ -23,7 +23,6 @@ std::string RunTimeErrorMessage(int number, const std::source_location& where);
 // Only the part below the root counts, so a checkout may live anywhere.
 int SubsystemOf(std::string_view file, std::string_view sourceRoot);
 
-[[noreturn]] void RunTimeError(int number,
-                               const std::source_location& where = std::source_location::current());
+[[noreturn]] void RunTimeError(int number, const std::source_location& where = std::source_location::current());
 
 }  // namespace platform

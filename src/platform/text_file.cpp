@@ -16,7 +16,7 @@ using platform::RunTimeError;
 namespace {
 
 int OpenErrorNumber(int error) {
-  switch (error) {
+  switch (error) {  // clang-format off
     case ENOENT:
       return platform::kFileNotFound;
     case ENOTDIR:
@@ -30,7 +30,7 @@ int OpenErrorNumber(int error) {
       return platform::kDiskReadError;
     default:  // EACCES, EPERM, EISDIR and the rest: the file is there but not to be had
       return platform::kFileAccessDenied;
-  }
+  }  // clang-format on
 }
 
 bool SameLettersIgnoringCase(std::string_view a, std::string_view b) {
@@ -114,7 +114,7 @@ void OpenText(TextFile& file, std::string_view name, const std::source_location&
   if (fd < 0 && error == ENOENT) {
     const std::size_t slash = path.rfind('/');
     struct stat folder;
-    if (slash != std::string::npos && (::stat(path.substr(0, slash + 1).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) {
+    if (slash != path.npos && (::stat(path.substr(0, slash + 1).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) {
       error = ENOTDIR;  // the folder is missing, not just the file
     }
   }

@@ -56,18 +56,12 @@ void WriteCharacter(unsigned char c) {
   int column = video.cursorColumn.load();
   int row = video.cursorRow.load();
   switch (c) {
-    case 7:
-      Bell();
-      break;
+    case 7: Bell(); break;
     case 8:
       if (column > 0) --column;
       break;
-    case 10:
-      NextLine(row);
-      break;
-    case 13:
-      column = 0;
-      break;
+    case 10: NextLine(row); break;
+    case 13: column = 0; break;
     default:
       PutCell(column, row, c);
       if (++column == Columns()) {

@@ -31,22 +31,12 @@ void MainMenu() {
   for (;;) {
     ShowMainMenu();
     switch (FoldToUpperCase(GetKey())) {
-      case 'M':
-        MandelbrotCatalogue();
-        break;
-      case 'J':
-        JuliaCatalogue();
-        break;
-      case 'S':
-        SierpinskiTriangle();
-        break;
-      case 'B':
-        BifurcationDiagram();
-        break;
-      case 'X':
-        FarewellScreen();
-      default:
-        break;
+      case 'M': MandelbrotCatalogue(); break;
+      case 'J': JuliaCatalogue(); break;
+      case 'S': SierpinskiTriangle(); break;
+      case 'B': BifurcationDiagram(); break;
+      case 'X': FarewellScreen();
+      default: break;
     }
   }
 }

@@ -29,20 +29,16 @@ class OperandSource {
 
   std::uint64_t Significand() {
     switch (Below(7)) {
-      case 0:
-        return Bits() | kLeadingBit;
+      case 0: return Bits() | kLeadingBit;
       case 1:
         return kLeadingBit | (std::uint64_t{1} << Below(63)) | (std::uint64_t{1} << Below(63));  // exact products, ties
-      case 2:
-        return ~std::uint64_t{0} - (Bits() & 0xFF);  // carries
-      case 3: {                                      // exact sums, ties
+      case 2: return ~std::uint64_t{0} - (Bits() & 0xFF);                                        // carries
+      case 3: {                                                                                  // exact sums, ties
         const std::uint64_t bits = Bits() | kLeadingBit;
         return bits & (~std::uint64_t{0} << Below(64));
       }
-      case 4:
-        return kLeadingBit | (Bits() & 0xFF);
-      case 5:
-        return kLeadingBit;
+      case 4: return kLeadingBit | (Bits() & 0xFF);
+      case 5: return kLeadingBit;
       default: {
         const std::uint64_t bits = Bits() | kLeadingBit;
         return bits & ~(std::uint64_t{0xFFFF} << Below(48));
@@ -52,18 +48,12 @@ class OperandSource {
 
   int Exponent() {
     switch (Below(6)) {
-      case 0:
-        return Below(41) - 20;
-      case 1:
-        return kExtendedMaxExponent - Below(70);
-      case 2:
-        return kExtendedMinNormalExponent + Below(140) - 70;  // into the denormals
-      case 3:
-        return kExtendedMinExponent + Below(kExtendedMaxExponent - kExtendedMinExponent + 1);
-      case 4:
-        return kExtendedMinExponent + Below(70);
-      default:
-        return Below(401) - 200;
+      case 0: return Below(41) - 20;
+      case 1: return kExtendedMaxExponent - Below(70);
+      case 2: return kExtendedMinNormalExponent + Below(140) - 70;  // into the denormals
+      case 3: return kExtendedMinExponent + Below(kExtendedMaxExponent - kExtendedMinExponent + 1);
+      case 4: return kExtendedMinExponent + Below(70);
+      default: return Below(401) - 200;
     }
   }
 
@@ -80,14 +70,10 @@ class OperandSource {
   ExtendedParts Special() {
     const bool negative = (Bits() & 1) != 0;
     switch (Below(4)) {
-      case 0:
-        return {negative, kExtendedZeroExponent, 0};
-      case 1:
-        return {negative, kExtendedSpecialExponent, kLeadingBit};
-      case 2:
-        return {negative, kExtendedSpecialExponent, kLeadingBit | kQuietBit | (Bits() >> 2)};
-      default:
-        return {negative, kExtendedSpecialExponent, kLeadingBit | (Bits() >> 2) | 1};  // signalling
+      case 0: return {negative, kExtendedZeroExponent, 0};
+      case 1: return {negative, kExtendedSpecialExponent, kLeadingBit};
+      case 2: return {negative, kExtendedSpecialExponent, kLeadingBit | kQuietBit | (Bits() >> 2)};
+      default: return {negative, kExtendedSpecialExponent, kLeadingBit | (Bits() >> 2) | 1};  // signalling
     }
   }
 
@@ -118,15 +104,13 @@ class OperandSource {
         const std::uint64_t up = Bits() & 0x3;
         return Finite(negative, exponent, a.significand + up - (Bits() & 0x3));
       }
-      case 2:
-        return Finite(negative, a.exponent, a.significand ^ (std::uint64_t{1} << Below(63)));
+      case 2: return Finite(negative, a.exponent, a.significand ^ (std::uint64_t{1} << Below(63)));
       case 3: {  // a product near overflow or underflow
         const int target = (Bits() & 1) != 0 ? kExtendedMaxExponent : kExtendedMinNormalExponent;
         const int exponent = target - a.exponent + Below(141) - 70;
         return Finite(negative, exponent, Significand());
       }
-      default:
-        return Operand();
+      default: return Operand();
     }
   }
 

@@ -191,17 +191,10 @@ TYPED_TEST(PortableAgainstX87, SixByteStoresAreTheSame) {
   for (int i = 0; i < cases; ++i) {
     std::uint64_t significand = source.Significand();
     switch (source.Below(4)) {
-      case 0:
-        significand = (significand & ~std::uint64_t{0xFFFFFF}) | 0x800000;
-        break;
-      case 1:
-        significand = (significand & ~std::uint64_t{0xFFFFFF}) | (0x7FFFFF + (source.Bits() & 3));
-        break;
-      case 2:
-        significand |= 0xFFFFFFFFFF000000ull;
-        break;
-      default:
-        break;
+      case 0: significand = (significand & ~std::uint64_t{0xFFFFFF}) | 0x800000; break;
+      case 1: significand = (significand & ~std::uint64_t{0xFFFFFF}) | (0x7FFFFF + (source.Bits() & 3)); break;
+      case 2: significand |= 0xFFFFFFFFFF000000ull; break;
+      default: break;
     }
     const ExtendedParts a = OperandSource::Finite((source.Bits() & 1) != 0, source.Below(270) - 140, significand);
     if (a.exponent > 126 || (a.exponent == 126 && a.significand >= 0xFFFFFFFFFF800000ull)) continue;  // error 205

@@ -66,7 +66,8 @@ std::vector<StoreCase> StoreCases() {
       {"smallest extended denormal", Pow2(numeric::kExtendedMinExponent), {0, 0, 0, 0, 0, 0}},
       // Overflow: the largest stored value, and the largest extended value that rounds to it.
       {"largest, 2^127 - 2^87", Pow2(127) - Pow2(87), {255, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
-      {"just below 2^127 - 2^86", test::ExtendedOf(false, 126, 0xFFFFFFFFFF7FFFFF),
+      {"just below 2^127 - 2^86",
+       test::ExtendedOf(false, 126, 0xFFFFFFFFFF7FFFFF),
        {255, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
       {"negative largest", -(Pow2(127) - Pow2(87)), {255, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
       // 0.00625 as its nearest extended value: CCCCCCCCCCCCCCCDh x 2^-71, which keeps
@@ -158,8 +159,8 @@ TEST(ExtendedArithmetic, RoundsEveryStepToSixtyFourBitsToNearest) {
 #endif
   const Extended one = test::Opaque(Extended(1));
   const Extended last = test::Opaque(kUlp64);
-  EXPECT_EQ((one + last) - one, kUlp64);                       // kept in 64 bits, not 53
-  EXPECT_EQ((one + last * Pow2(-1)) - one, 0);                 // tie to even
+  EXPECT_EQ((one + last) - one, kUlp64);                     // kept in 64 bits, not 53
+  EXPECT_EQ((one + last * Pow2(-1)) - one, 0);               // tie to even
   EXPECT_EQ((one + 3 * last * Pow2(-1)) - one, 2 * kUlp64);  // tie to even, upward
 }
 
@@ -169,10 +170,20 @@ TEST(RoundToInteger, RoundsTiesToEven) {
     std::int32_t rounded;
   };
   const Case cases[] = {
-      {2.5, 2},        {3.5, 4},          {0.5, 0},     {1.5, 2},
-      {-0.5, 0},       {-2.5, -2},        {-3.5, -4},   {2.5 - kUlp64, 2},
-      {2.5 + 2 * kUlp64, 3}, {-80.00000000014, -80}, {86.6025403784, 87},
-      {199.5, 200},    {2147483647.0, 2147483647},   {-2147483648.0, -2147483647 - 1},
+      {2.5, 2},
+      {3.5, 4},
+      {0.5, 0},
+      {1.5, 2},
+      {-0.5, 0},
+      {-2.5, -2},
+      {-3.5, -4},
+      {2.5 - kUlp64, 2},
+      {2.5 + 2 * kUlp64, 3},
+      {-80.00000000014, -80},
+      {86.6025403784, 87},
+      {199.5, 200},
+      {2147483647.0, 2147483647},
+      {-2147483648.0, -2147483647 - 1},
       {-2147483648.5, -2147483647 - 1},
   };
   for (const Case& c : cases) {
@@ -213,17 +224,11 @@ Extended overflowingValue;
 TEST(SixByteReal, OverflowEndsTheProgramWithError205) {
   const Extended cases[] = {
       Pow2(127) - Pow2(86),  // rounds up to 2^127
-      -(Pow2(127) - Pow2(86)),
-      Pow2(127),
-      Pow2(1000),
-      test::Infinity(),
-      test::Infinity(true),
-      test::QuietNaN(),
+      -(Pow2(127) - Pow2(86)), Pow2(127), Pow2(1000), test::Infinity(), test::Infinity(true), test::QuietNaN(),
   };
   for (const Extended value : cases) {
     overflowingValue = value;
-    EXPECT_EQ(test::RunHeadless("", [] { StoreReal(overflowingValue); }), 205)
-        << static_cast<double>(value);
+    EXPECT_EQ(test::RunHeadless("", [] { StoreReal(overflowingValue); }), 205) << static_cast<double>(value);
   }
   overflowingValue = Pow2(127) - Pow2(87);
   EXPECT_EQ(test::RunHeadless("", [] { StoreReal(overflowingValue); }), 0);

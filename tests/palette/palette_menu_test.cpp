@@ -60,44 +60,74 @@ struct MenuCase {
 
 const MenuCase kMenuCases[] = {
     // Steps end at 100, 200, 300 ms; the key typed at 250 stops the cycle after the third.
-    {"S then 2 loads the band preset at once", "S<wait 250><snap mid>2X", false,
-     Expected{SetRampPalette, 3}, {SetBandPalette, 0}, 0},
+    {"S then 2 loads the band preset at once",
+     "S<wait 250><snap mid>2X",
+     false,
+     Expected{SetRampPalette, 3},
+     {SetBandPalette, 0},
+     0},
     {"R then X leaves in one key press", "R<wait 250>X", false, std::nullopt, {SetRampPalette, -3}, 0},
-    {"a key arriving as a pause ends stops the cycle there", "S<wait 1000>X", false, std::nullopt,
-     {SetRampPalette, 10}, 0},
-    {"cycling goes on past a snapshot", "S<wait 1000><snap mid><wait 50>X", false,
-     Expected{SetRampPalette, 10}, {SetRampPalette, 11}, 0},
+    {"a key arriving as a pause ends stops the cycle there",
+     "S<wait 1000>X",
+     false,
+     std::nullopt,
+     {SetRampPalette, 10},
+     0},
+    {"cycling goes on past a snapshot",
+     "S<wait 1000><snap mid><wait 50>X",
+     false,
+     Expected{SetRampPalette, 10},
+     {SetRampPalette, 11},
+     0},
     {"lower case s and x", "s<wait 450>x", false, std::nullopt, {SetRampPalette, 5}, 0},
     {"a waiting key still allows one step", "SX", false, std::nullopt, {SetRampPalette, 1}, 0},
     {"x leaves", "x", false, std::nullopt, {SetRampPalette, 0}, 0},
     {"Shift-F5 leaves as 0 then X", "<Shift-F5>", false, std::nullopt, {SetRampPalette, 0}, 0},
     {"Insert starts R", "<Insert><wait 450>X", false, std::nullopt, {SetRampPalette, -5}, 0},
     {"Delete starts S", "<Delete><wait 450>X", false, std::nullopt, {SetRampPalette, 5}, 0},
-    {"other codes do nothing", "<F1>qM5<Right>0Z<snap mid>X", false, Expected{SetRampPalette, 0},
-     {SetRampPalette, 0}, 0},
+    {"other codes do nothing",
+     "<F1>qM5<Right>0Z<snap mid>X",
+     false,
+     Expected{SetRampPalette, 0},
+     {SetRampPalette, 0},
+     0},
     {"rotation carries on from a preset", "4S<wait 150>X", false, std::nullopt, {SetInterleavedBandPalette, 2}, 0},
     {"a preset replaces a rotated table", "R<wait 50>3X", false, std::nullopt, {SetInterleavedRampPalette, 0}, 0},
     {"up then down cancel", "S<wait 300>R<wait 300>X", false, std::nullopt, {SetRampPalette, 0}, 0},
     {"without X the menu waits on", "1", false, std::nullopt, {SetRampPalette, 0}, platform::kExitScriptDone},
     // A wait of any length: 10,000,000 steps, of which whole turns of 256 are passed over.
     {"a wait of any length while cycling", "S<wait 999999999>X", false, std::nullopt, {SetRampPalette, 10000000}, 0},
-    {"a snapshot far into a cycle", "S<wait 999999999><snap mid><wait 50>X", false,
-     Expected{SetRampPalette, 10000000}, {SetRampPalette, 10000001}, 0},
+    {"a snapshot far into a cycle",
+     "S<wait 999999999><snap mid><wait 50>X",
+     false,
+     Expected{SetRampPalette, 10000000},
+     {SetRampPalette, 10000001},
+     0},
     {"a long cycle from a preset", "2R<wait 123456789>X", false, std::nullopt, {SetBandPalette, -1234568}, 0},
     // Nothing typed after S: a minute of cycling, 600 steps, and the run ends in a pause.
     {"cycling until the minute is up", "S", false, std::nullopt, {SetRampPalette, 600}, platform::kExitScriptDone},
     // The keys arrive at 50 ms, while the picture is still being drawn; the menu starts at 200.
     {"2 typed while drawing is the first command", "<wait 50>2X", true, std::nullopt, {SetBandPalette, 0}, 0},
     {"X typed while drawing leaves once drawn", "<wait 50>X", true, std::nullopt, {SetRampPalette, 0}, 0},
-    {"S typed while drawing cycles from the start", "<wait 50>S<wait 300>X", true, std::nullopt,
-     {SetRampPalette, 2}, 0},
+    {"S typed while drawing cycles from the start",
+     "<wait 50>S<wait 300>X",
+     true,
+     std::nullopt,
+     {SetRampPalette, 2},
+     0},
 };
 
 TEST(PaletteMenuTest, KeyScripts) {
   for (const MenuCase& c : kMenuCases) {
     SCOPED_TRACE(std::string(c.what) + ": " + c.script);
     test::TempDir dir;
-    const int exitCode = test::RunHeadless(c.script, [&c] { DrawPattern(c.slowDrawing); PaletteMenu(); }, dir.path());
+    const int exitCode = test::RunHeadless(
+        c.script,
+        [&c] {
+          DrawPattern(c.slowDrawing);
+          PaletteMenu();
+        },
+        dir.path());
     EXPECT_EQ(exitCode, c.exitCode);
     if (c.atMid) {
       EXPECT_EQ(test::ReadFile(dir / "mid.dac"), ExpectedDac(*c.atMid));
@@ -156,12 +186,15 @@ TEST(PaletteMenuTest, AMinuteCountsFromTheLastKeyRead) {
     std::string keys;
     for (int i = 0; i < commands; ++i) keys += "S1";
     test::TempDir dir;
-    const int code = test::RunHeadless(keys + "X", [] {
-      DrawPattern(false);
-      PaletteMenu();
-      Pause(550);
-      EndProgramNormally();
-    }, dir.path());
+    const int code = test::RunHeadless(
+        keys + "X",
+        [] {
+          DrawPattern(false);
+          PaletteMenu();
+          Pause(550);
+          EndProgramNormally();
+        },
+        dir.path());
     EXPECT_EQ(code, 0);
   }
 }

@@ -114,10 +114,10 @@ TEST_F(BifurcationRun, ColumnsShowTheOrbitsOfTheirParameter) {
     std::set<int> rows;
   };
   const Column columns[] = {
-      {0, {0}},                                // c = -2: 0, -2, 2, 2, ...
-      {160, {100, 150}},                       // c just above -1: near 0 and -1 in turn
-      {200, {120, 121, 122, 127, 128, 129}},   // near the first period doubling, not settled
-      {240, {118}},                            // c just above -0.5: one fixed point
+      {0, {0}},                               // c = -2: 0, -2, 2, 2, ...
+      {160, {100, 150}},                      // c just above -1: near 0 and -1 in turn
+      {200, {120, 121, 122, 127, 128, 129}},  // near the first period doubling, not settled
+      {240, {118}},                           // c just above -0.5: one fixed point
   };
   for (const Column& c : columns) {
     EXPECT_EQ(RowsLitIn(c.column), c.rows) << "column " << c.column;
@@ -131,7 +131,7 @@ TEST_F(BifurcationRun, SweepOfThePictureIsTheOneCounted) {
 
 TEST(BifurcationSweep, MakesFiftyFourThousandCallsOfWhichSomeAreClipped) {
   const PlotCount count = Sweep<SixByteValueArithmetic>();
-  EXPECT_EQ(count.calls, 54000);  // 360 columns x 150 points
+  EXPECT_EQ(count.calls, 54000);       // 360 columns x 150 points
   EXPECT_EQ(count.droppedForX, 6000);  // columns 320 to 359
   EXPECT_EQ(count.droppedForY, 3);
   EXPECT_EQ(count.columnsDroppedForY, std::set<int>{1});  // row 200, x = -2

@@ -21,8 +21,8 @@ using Screen = std::vector<std::uint8_t>;
 
 struct LevelRun {
   int exitCode = -1;
-  std::string state;     // of the last screen
-  Screen picture;        // the "picture" snapshot, or the last screen when in graphics mode
+  std::string state;                // of the last screen
+  Screen picture;                   // the "picture" snapshot, or the last screen when in graphics mode
   std::vector<std::string> prompt;  // text rows while the level was typed
   std::string promptAttributes;
 };
@@ -31,10 +31,13 @@ struct LevelRun {
 LevelRun TypeLevel(const std::string& level) {
   test::TempDir dir;
   LevelRun run;
-  run.exitCode = test::RunHeadless("<snap prompt>" + level + "<Enter><snap picture>q", [] {
-    StartConsole();
-    SierpinskiTriangle();
-  }, dir.path());
+  run.exitCode = test::RunHeadless(
+      "<snap prompt>" + level + "<Enter><snap picture>q",
+      [] {
+        StartConsole();
+        SierpinskiTriangle();
+      },
+      dir.path());
   run.state = test::ReadFile(dir / "exit.state");
   for (const char* name : {"picture.vga", "exit.vga"}) {
     if (std::filesystem::exists(dir / name)) {
@@ -156,8 +159,7 @@ TEST(SierpinskiTriangle, TakesTheLevelAsAnIntegerToken) {
   };
   const Screen level0 = TypeLevel("0").picture;
   const Case cases[] = {
-      {" 2 ", &level2}, {"$2", &level2}, {"+2", &level2},
-      {"65536", &level0},  // only the low 16 bits count
+      {" 2 ", &level2}, {"$2", &level2}, {"+2", &level2}, {"65536", &level0},  // only the low 16 bits count
   };
   for (const Case& c : cases) {
     const LevelRun run = TypeLevel(c.typed);
@@ -173,11 +175,9 @@ TEST(SierpinskiTriangle, StopsOnBadLevels) {
     const char* mode;  // of the screen at the stop
   };
   const Case cases[] = {
-      {"12abc", 106, "mode=text"},
-      {"1000", 202, "mode=graphics"},
-      {"-1", 202, "mode=graphics"},
-      {"521", 202, "mode=graphics"},  // one beyond the deepest level
-      {"70000", 202, "mode=graphics"},  // 4464 in 16 bits
+      {"12abc", 106, "mode=text"},      {"1000", 202, "mode=graphics"},
+      {"-1", 202, "mode=graphics"},     {"521", 202, "mode=graphics"},  // one beyond the deepest level
+      {"70000", 202, "mode=graphics"},                                  // 4464 in 16 bits
       {"-32768", 202, "mode=graphics"},
   };
   for (const Case& c : cases) {
@@ -203,10 +203,11 @@ std::int16_t subdivideLevel;
 TEST(SubdivideTriangle, ChecksTheDepthBeforeDescending) {
   for (const std::int16_t level : {std::int16_t{-1}, std::int16_t{kDeepestTriangleLevel + 1}, std::int16_t{32767}}) {
     subdivideLevel = level;
-    EXPECT_EQ(test::RunHeadless("", [] {
-                OpenGraphicsScreen();
-                SubdivideTriangle(160, 0, -80, 87, -80, -87, subdivideLevel);
-              }),
+    EXPECT_EQ(test::RunHeadless("",
+                                [] {
+                                  OpenGraphicsScreen();
+                                  SubdivideTriangle(160, 0, -80, 87, -80, -87, subdivideLevel);
+                                }),
               202)
         << level;
     EXPECT_TRUE(OnlyTheErrorMessage(Screen(platform::video.vga, platform::video.vga + platform::kVgaBytes)));

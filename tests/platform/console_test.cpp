@@ -32,12 +32,12 @@ TEST(Console, WritesWrapAndControlCodesMoveTheCursor) {
   const Case cases[] = {
       {"abc", 3, 0, "abc", ""},
       {"abc\r", 0, 0, "abc", ""},
-      {"abc\n", 3, 1, "abc", ""},                  // a line feed keeps the column
+      {"abc\n", 3, 1, "abc", ""},  // a line feed keeps the column
       {"abc\nd", 4, 1, "abc", "   d"},
-      {"ab\b\bX", 1, 0, "Xb", ""},                 // backspace erases nothing
-      {"\b\bX", 1, 0, "X", ""},                    // and stops at column 1
-      {"a\tb", 3, 0, "a\tb", ""},                  // a tab is shown as its character
-      {"a\ab", 2, 0, "ab", ""},                    // the bell is not shown
+      {"ab\b\bX", 1, 0, "Xb", ""},                             // backspace erases nothing
+      {"\b\bX", 1, 0, "X", ""},                                // and stops at column 1
+      {"a\tb", 3, 0, "a\tb", ""},                              // a tab is shown as its character
+      {"a\ab", 2, 0, "ab", ""},                                // the bell is not shown
       {std::string(80, 'x'), 0, 1, std::string(80, 'x'), ""},  // wraps at once after column 80
       {std::string(81, 'x'), 1, 1, std::string(80, 'x'), "x"},
   };
@@ -81,10 +81,10 @@ TEST(Console, ColoursChangeOnlyTheirBitsAndBrightColoursBlink) {
     int attribute;
   };
   const Case cases[] = {
-      {0x07, 14, 1, 0x1E}, {0x1E, 4, -1, 0x14}, {0x07, -1, 9, 0x17},  // background keeps 3 bits
-      {0x07, 16 + 2, -1, 0x82},                                          // above 15: blink
-      {0x82, 3, -1, 0x03},                                               // blink cleared again
-      {0x07, 31, 2, 0xAF},                                               // background keeps blink
+      {0x07, 14, 1, 0x1E},      {0x1E, 4, -1, 0x14}, {0x07, -1, 9, 0x17},  // background keeps 3 bits
+      {0x07, 16 + 2, -1, 0x82},                                            // above 15: blink
+      {0x82, 3, -1, 0x03},                                                 // blink cleared again
+      {0x07, 31, 2, 0xAF},                                                 // background keeps blink
   };
   static int foreground, background, start;
   for (const auto& c : cases) {
@@ -154,7 +154,11 @@ TEST(Console, CtrlBreakActsAtTheNextKeyReadOrWrite) {
   };
   const Case cases[] = {
       // At the next key read: the keys typed before it are gone.
-      {"ab<Ctrl-Break>", [] { for (;;) WriteText(std::string(1, static_cast<char>(GetKey()))); }, 255, "^C"},
+      {"ab<Ctrl-Break>",
+       [] {
+         for (;;) WriteText(std::string(1, static_cast<char>(GetKey())));
+       },
+       255, "^C"},
       // At a write; the pause itself does not act on it.
       {"<Ctrl-Break>",
        [] {
@@ -165,8 +169,18 @@ TEST(Console, CtrlBreakActsAtTheNextKeyReadOrWrite) {
        },
        255, "^C"},
       // At the normal end.
-      {"<Ctrl-Break>", [] { Pause(10); EndProgramNormally(); }, 255, "^C"},
-      {"", [] { Pause(10); EndProgramNormally(); }, 0, ""},
+      {"<Ctrl-Break>",
+       [] {
+         Pause(10);
+         EndProgramNormally();
+       },
+       255, "^C"},
+      {"",
+       [] {
+         Pause(10);
+         EndProgramNormally();
+       },
+       0, ""},
   };
   for (const auto& c : cases) {
     const int code = test::RunHeadless(c.script, c.body);
@@ -176,15 +190,20 @@ TEST(Console, CtrlBreakActsAtTheNextKeyReadOrWrite) {
 }
 
 TEST(Console, TheHeadlessRunEndsWhenNothingIsLeftToType) {
-  EXPECT_EQ(test::RunHeadless("ab", [] { for (;;) GetKey(); }), platform::kExitScriptDone);
+  EXPECT_EQ(test::RunHeadless("ab",
+                              [] {
+                                for (;;) GetKey();
+                              }),
+            platform::kExitScriptDone);
   // Or when a minute passes after the last key.
   static std::uint64_t clock;
-  EXPECT_EQ(test::RunHeadless("<wait 500>a", [] {
-              for (;;) {
-                clock = platform::Milliseconds();
-                Pause(100);
-              }
-            }),
+  EXPECT_EQ(test::RunHeadless("<wait 500>a",
+                              [] {
+                                for (;;) {
+                                  clock = platform::Milliseconds();
+                                  Pause(100);
+                                }
+                              }),
             platform::kExitScriptDone);
   EXPECT_EQ(clock, 60400u);
 }
@@ -204,7 +223,7 @@ TEST(Console, KeysArriveAtTheirTypingTime) {
 // The line editor, typed through the keyboard.
 struct LineCase {
   std::string keys;
-  int value;       // -1000: the run must stop with 106
+  int value;         // -1000: the run must stop with 106
   std::string echo;  // what the first screen row shows
 };
 
@@ -216,16 +235,16 @@ TEST(Console, ReadIntegerLineEditsAsTheUserTypes) {
       {" 2 <Enter>", 2, " 2"},
       {"$2<Enter>", 2, "$2"},
       {"-$1F<Enter>", -31, "-$1F"},
-      {"70000<Enter>", 4464, "70000"},                  // the low 16 bits
-      {"12 34<Enter>", 12, "12 34"},                   // the rest of the line is dropped
+      {"70000<Enter>", 4464, "70000"},  // the low 16 bits
+      {"12 34<Enter>", 12, "12 34"},    // the rest of the line is dropped
       {"19<Backspace>2<Enter>", 12, "12"},
       {"19<Ctrl-S>3<Enter>", 13, "13"},
       {"999<Esc>7<Enter>", 7, "7"},
       {"999<Ctrl-A>8<Enter>", 8, "8"},
-      {"<Backspace>5<Enter>", 5, "5"},                 // nothing to erase
-      {"4<Left><Up><F1><Home>2<Enter>", 42, "42"},     // extended keys are ignored whole
-      {"4<Ctrl-Z><Ctrl-B><Tab>3<Enter>", 43, "43"},    // so are other control codes
-      {"<Enter>   <Enter>9<Enter>", 9, ""},            // lines without a token are passed over
+      {"<Backspace>5<Enter>", 5, "5"},               // nothing to erase
+      {"4<Left><Up><F1><Home>2<Enter>", 42, "42"},   // extended keys are ignored whole
+      {"4<Ctrl-Z><Ctrl-B><Tab>3<Enter>", 43, "43"},  // so are other control codes
+      {"<Enter>   <Enter>9<Enter>", 9, ""},          // lines without a token are passed over
       {"12abc<Enter>", -1000, "12abc"},
       {std::string(31, '0') + "7x<Enter>", 7, std::string(31, '0') + "7x"},
   };
@@ -254,7 +273,8 @@ TEST(Console, ReadIntegerLineKeepsAtMost126CharactersAndMovesToTheNextLine) {
   });
   EXPECT_EQ(code, 106);  // 32 digits of ones: beyond any integer
   int ones = 0;
-  for (int r = 0; r < 2; ++r) for (char ch : Row(r)) ones += ch == '1';
+  for (int r = 0; r < 2; ++r)
+    for (char ch : Row(r)) ones += ch == '1';
   EXPECT_EQ(ones, 124);
   EXPECT_EQ(Row(1).substr(44, 2), "22");
   EXPECT_EQ(Row(2).substr(0, 17), "Runtime error 106");  // on the line after the typed one

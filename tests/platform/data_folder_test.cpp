@@ -35,8 +35,10 @@ TEST_P(ChooseDataFolderTable, PicksTheFolder) {
   fs::create_directories(current);
   fs::create_directories(bin);
   for (const std::string& name : c.currentFiles) {
-    if (name.ends_with('/')) fs::create_directory(current / name.substr(0, name.size() - 1));
-    else test::WriteFile(current / name, "x\r\n");
+    if (name.ends_with('/'))
+      fs::create_directory(current / name.substr(0, name.size() - 1));
+    else
+      test::WriteFile(current / name, "x\r\n");
   }
   if (c.buildTree) test::WriteFile(bin / "CMakeCache.txt", "");
   const DataFolder chosen = platform::ChooseDataFolder(c.option, current, bin / "morveth", "../share/morveth");
@@ -50,17 +52,19 @@ TEST_P(ChooseDataFolderTable, PicksTheFolder) {
 }
 
 using S = DataFolder::Source;
-INSTANTIATE_TEST_SUITE_P(Folders, ChooseDataFolderTable, testing::Values(
-    FolderCase{"OptionWinsOverACatalogueHere", {"MAN.TXT"}, true, "elsewhere", S::Option},
-    FolderCase{"MandelbrotCatalogueHere", {"MAN.TXT"}, false, "", S::CurrentFolder},
-    FolderCase{"JuliaCatalogueHere", {"JUL.TXT"}, true, "", S::CurrentFolder},
-    FolderCase{"LowerCaseCatalogueHere", {"man.txt"}, false, "", S::CurrentFolder},
-    FolderCase{"MixedCaseCatalogueHere", {"Jul.Txt"}, false, "", S::CurrentFolder},
-    // A folder where the text should be still makes this the folder, so its error stays.
-    FolderCase{"AFolderNamedLikeTheCatalogue", {"MAN.TXT/"}, false, "", S::CurrentFolder},
-    FolderCase{"PicturesAloneAreNotACatalogue", {"Man.qor", "MAN.TXT.bak", "XMAN.TXT"}, false, "", S::Installed},
-    FolderCase{"EmptyFolderInstalled", {}, false, "", S::Installed},
-    FolderCase{"EmptyFolderBuildTree", {}, true, "", S::BuildTree}),
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ChooseDataFolderTable,
+    testing::Values(
+        FolderCase{"OptionWinsOverACatalogueHere", {"MAN.TXT"}, true, "elsewhere", S::Option},
+        FolderCase{"MandelbrotCatalogueHere", {"MAN.TXT"}, false, "", S::CurrentFolder},
+        FolderCase{"JuliaCatalogueHere", {"JUL.TXT"}, true, "", S::CurrentFolder},
+        FolderCase{"LowerCaseCatalogueHere", {"man.txt"}, false, "", S::CurrentFolder},
+        FolderCase{"MixedCaseCatalogueHere", {"Jul.Txt"}, false, "", S::CurrentFolder},
+        // A folder where the text should be still makes this the folder, so its error stays.
+        FolderCase{"AFolderNamedLikeTheCatalogue", {"MAN.TXT/"}, false, "", S::CurrentFolder},
+        FolderCase{"PicturesAloneAreNotACatalogue", {"Man.qor", "MAN.TXT.bak", "XMAN.TXT"}, false, "", S::Installed},
+        FolderCase{"EmptyFolderInstalled", {}, false, "", S::Installed},
+        FolderCase{"EmptyFolderBuildTree", {}, true, "", S::BuildTree}),
     [](const testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
 TEST(DataFolder, UnknownProgramFileMeansTheCurrentFolder) {

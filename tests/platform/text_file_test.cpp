@@ -74,11 +74,21 @@ TEST(TextFile, ReadsTokensLinesAndRecords) {
       {"a bad token", "5 12abc\r\n", ReadAllIntegers, 106, {"5"}},
       {"first 32 characters count", std::string(31, '0') + "7x\r\n", ReadAllIntegers, 0, {"7", "0"}},
       {"low 16 bits", "70000 -1 $FFFFFFFF\r\n", ReadAllIntegers, 0, {"4464", "-1", "-1", "0"}},
-      {"ctrl-z ends a token", "12\x1a" "34", ReadAllIntegers, 0, {"12"}},
+      {"ctrl-z ends a token",
+       "12\x1a"
+       "34",
+       ReadAllIntegers,
+       0,
+       {"12"}},
       {"records", "5 3 rest\r\n7 2\r\n", ReadRecords, 0, {"5,3", "7,2"}},
       {"one token, count on the next line", "5\r\n3 skipped\r\n7 2\r\n", ReadRecords, 0, {"5,3", "7,2"}},
       {"bare line feeds are no line end", "5 3\n7 2\n9 9\n", ReadRecords, 0, {"5,3"}},
-      {"ctrl-z mid-record", "5 3\r\n\x1a" "7 2\r\n", ReadRecords, 0, {"5,3"}},
+      {"ctrl-z mid-record",
+       "5 3\r\n\x1a"
+       "7 2\r\n",
+       ReadRecords,
+       0,
+       {"5,3"}},
       {"ctrl-z after a colour", "5 \x1a 3\r\n", ReadRecords, 0, {"5,0"}},
       {"blank lines at the end", "5 3\r\n\r\n\r\n", ReadRecords, 0, {"5,3", "0,0"}},
       {"blank lines between records", "5 3\r\n\r\n\r\n7 2\r\n", ReadRecords, 0, {"5,3", "7,2"}},
@@ -87,7 +97,12 @@ TEST(TextFile, ReadsTokensLinesAndRecords) {
       {"CR alone ends a line", "ab\rcd", ReadLines, 0, {"ab", "cd"}},
       {"long lines are cut at 80", longLine + "\r\nz\r\n", ReadLines, 0, {std::string(80, 'a'), "z"}},
       {"a bare-LF file is one line", "ab\ncd\nef\n", ReadLines, 0, {"ab\ncd\nef\n"}},
-      {"text after ctrl-z is not read", "ab\r\ncd\x1a" "ef\r\ngh\r\n", ReadLines, 0, {"ab", "cd"}},
+      {"text after ctrl-z is not read",
+       "ab\r\ncd\x1a"
+       "ef\r\ngh\r\n",
+       ReadLines,
+       0,
+       {"ab", "cd"}},
       {"empty catalogue", "", ReadLines, 0, {}},
   };
   for (const auto& c : cases) {
@@ -107,18 +122,19 @@ TEST(TextFile, AFileLargerThanAnyBufferIsReadToItsEnd) {
   static int records;
   sum = 0;
   records = 0;
-  EXPECT_EQ(WithFile(bytes, [] {
-              TextFile f;
-              OpenText(f, gPath);
-              do {
-                sum += ReadInteger(f);
-                ReadInteger(f);
-                EndLine(f);
-                ++records;
-              } while (!EndOfText(f));
-              CloseText(f);
-              Finish();
-            }),
+  EXPECT_EQ(WithFile(bytes,
+                     [] {
+                       TextFile f;
+                       OpenText(f, gPath);
+                       do {
+                         sum += ReadInteger(f);
+                         ReadInteger(f);
+                         EndLine(f);
+                         ++records;
+                       } while (!EndOfText(f));
+                       CloseText(f);
+                       Finish();
+                     }),
             0);
   EXPECT_EQ(records, 200000);
   EXPECT_EQ(sum, expected);
@@ -135,21 +151,27 @@ TEST(TextFile, ReadsTheSameWhereverTheBufferEnds) {
   };
   const Piece pieces[] = {
       {"123 45\r\n6 7\r\n", ReadRecords},
-      {"123456789 987654321\r\n", ReadRecords},         // the longest plain token
-      {"1234567890 2147483647\r\n", ReadRecords},       // too long for the quick way
-      {"2147483648 1\r\n", ReadRecords},                // a number that is not one
+      {"123456789 987654321\r\n", ReadRecords},    // the longest plain token
+      {"1234567890 2147483647\r\n", ReadRecords},  // too long for the quick way
+      {"2147483648 1\r\n", ReadRecords},           // a number that is not one
       {"-7 +8 $1F -$1f\r\n9 9\r\n", ReadAllIntegers},
       {"12abc 1\r\n", ReadRecords},
       {std::string(31, '0') + "7x 5\r\n", ReadRecords},  // only the first 32 characters count
       {"5 3 rest of the line\r\n7 2\r\n", ReadRecords},
       {"5 3\r7 2\n\r\n8 1\r\n", ReadRecords},
       {"5\r\n3 9\r\n", ReadRecords},
-      {"5 3\r\n\x1a" "7 2\r\n", ReadRecords},
+      {"5 3\r\n\x1a"
+       "7 2\r\n",
+       ReadRecords},
       {"5 \x1a 3\r\n", ReadRecords},
-      {"56\x1a" "78", ReadAllIntegers},
+      {"56\x1a"
+       "78",
+       ReadAllIntegers},
       {"5 3\r\n\r\n\r\n", ReadRecords},
       {"5 3\n7 2\n", ReadRecords},
-      {"\t1\x01" "2\x7f 3\x80\r\n", ReadAllIntegers},
+      {"\t1\x01"
+       "2\x7f 3\x80\r\n",
+       ReadAllIntegers},
   };
   for (const Piece& piece : pieces) {
     const int exitCode = WithFile(piece.bytes, piece.body);
@@ -175,13 +197,10 @@ TEST(TextFile, OpenFailuresAreRunTimeErrors) {
     int exitCode;
   };
   std::vector<Case> cases = {
-      {"Man.qor", 0},
-      {"MAN.QOR", 0},       // another case of a unique file
-      {"missing.qor", 2},
-      {"nowhere/missing.qor", 3},
-      {"Man.qor/x", 3},     // a file where a folder should be
-      {"folder.qor", 5},
-      {"Twin.qor", 2},      // two case-blind matches: neither is taken
+      {"Man.qor", 0},     {"MAN.QOR", 0},  // another case of a unique file
+      {"missing.qor", 2}, {"nowhere/missing.qor", 3},
+      {"Man.qor/x", 3},                     // a file where a folder should be
+      {"folder.qor", 5},  {"Twin.qor", 2},  // two case-blind matches: neither is taken
   };
   if (geteuid() != 0) cases.push_back({"locked.qor", 5});  // root reads everything
   for (const auto& c : cases) {

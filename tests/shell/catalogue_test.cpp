@@ -19,7 +19,7 @@ struct CatalogueCase {
   Which which;
   std::string text;  // the catalogue file; "-": there is none
   std::string script;
-  int exitCode;      // 0: back to the main menu; 254: still waiting for a key
+  int exitCode;  // 0: back to the main menu; 254: still waiting for a key
   // Snapshot "s" (taken where the script says, or "exit" after a run-time error): its mode
   // and rows that must match exactly.
   const char* mode = "text";
@@ -43,16 +43,41 @@ const std::string kMenu = "A Man\r\nX Back\r\n";
 
 const std::vector<CatalogueCase> kCases = {
     {"EmptyCatalogueStillTakesKeys", Which::Mandelbrot, "", "<snap s>X", 0, "text", {{0, ""}, {1, ""}, {24, ""}}},
-    {"Line80FillsARowAndLeavesOneEmpty", Which::Mandelbrot, std::string(85, 'a') + "\r\nnext\r\n", "<snap s>X", 0,
-     "text", {{0, std::string(80, 'a')}, {1, ""}, {2, "next"}}},
-    {"ThirtyLinesScrollSix", Which::Mandelbrot, Lines(1, 30), "<snap s>X", 0, "text",
+    {"Line80FillsARowAndLeavesOneEmpty",
+     Which::Mandelbrot,
+     std::string(85, 'a') + "\r\nnext\r\n",
+     "<snap s>X",
+     0,
+     "text",
+     {{0, std::string(80, 'a')}, {1, ""}, {2, "next"}}},
+    {"ThirtyLinesScrollSix",
+     Which::Mandelbrot,
+     Lines(1, 30),
+     "<snap s>X",
+     0,
+     "text",
      {{0, "Line 7"}, {23, "Line 30"}, {24, ""}}},
-    {"BareLineFeedsAreOneLine", Which::Mandelbrot, "one\ntwo\nthree\n", "<snap s>X", 0, "text",
+    {"BareLineFeedsAreOneLine",
+     Which::Mandelbrot,
+     "one\ntwo\nthree\n",
+     "<snap s>X",
+     0,
+     "text",
      {{0, "one"}, {1, "   two"}, {2, "      three"}, {3, ""}}},
-    {"Byte26EndsTheText", Which::Mandelbrot, "shown\r\n\x1ahidden\r\n", "<snap s>X", 0, "text",
+    {"Byte26EndsTheText",
+     Which::Mandelbrot,
+     "shown\r\n\x1ahidden\r\n",
+     "<snap s>X",
+     0,
+     "text",
      {{0, "shown"}, {1, ""}}},
     {"XReturns", Which::Mandelbrot, kMenu, "X", 0},
-    {"UnlistedKeyThenOneXShowsItAgain", Which::Mandelbrot, kMenu, "zX<snap s>", 254, "text",
+    {"UnlistedKeyThenOneXShowsItAgain",
+     Which::Mandelbrot,
+     kMenu,
+     "zX<snap s>",
+     254,
+     "text",
      {{0, "A Man"}, {1, "X Back"}}},
     {"UnlistedKeyThenTwoX", Which::Mandelbrot, kMenu, "zXX", 0},
     {"UpArrowOpensWhat", Which::Mandelbrot, kMenu, "<Up><snap s>XXX", 0, "graphics"},
@@ -65,8 +90,7 @@ const std::vector<CatalogueCase> kCases = {
     {"JuliaIOpensJul8", Which::Julia, kMenu, "i<snap s>XX", 0, "graphics"},
     {"JuliaUnlistedKeyCostsAnX", Which::Julia, kMenu, "jXX", 0},
     {"JuliaUnlistedKeyAndOneX", Which::Julia, kMenu, "jX", 254},
-    {"MissingCatalogueStopsOnTheTextScreen", Which::Julia, "-", "X", 2, "text",
-     {{0, "Runtime error 002 at 0001:"}}},
+    {"MissingCatalogueStopsOnTheTextScreen", Which::Julia, "-", "X", 2, "text", {{0, "Runtime error 002 at 0001:"}}},
 };
 
 void RunMandelbrotCatalogue() { MandelbrotCatalogue(); }

@@ -17,9 +17,19 @@ std::vector<std::string> Screen(const std::vector<std::string>& lines) {
 }
 
 const std::vector<std::string> kMainMenu = Screen({
-    "", "", "", "     MORVETH", "            Version 2.00 ", "", "     Mandelbrot ........... M ",
-    "     Julia ................ J ", "     Sierpinski Triangle .. S ", "     Bifurcation .......... B ",
-    "     Exit ................. X ", "", "     Press a selection. ",
+    "",
+    "",
+    "",
+    "     MORVETH",
+    "            Version 2.00 ",
+    "",
+    "     Mandelbrot ........... M ",
+    "     Julia ................ J ",
+    "     Sierpinski Triangle .. S ",
+    "     Bifurcation .......... B ",
+    "     Exit ................. X ",
+    "",
+    "     Press a selection. ",
 });
 
 class Shell : public ::testing::Test {
@@ -69,8 +79,11 @@ TEST_F(Shell, LowerCaseKeysActLikeCapitals) {
     std::string key;
     std::string firstRow;  // of the screen the key leads to
   };
-  const Case cases[] = {{"m", "Mandelbrot list"}, {"M", "Mandelbrot list"}, {"j", "Julia list"},
-                        {"J", "Julia list"}, {"s", "Recursive Triangle Generator"}};
+  const Case cases[] = {{"m", "Mandelbrot list"},
+                        {"M", "Mandelbrot list"},
+                        {"j", "Julia list"},
+                        {"J", "Julia list"},
+                        {"s", "Recursive Triangle Generator"}};
   for (const auto& c : cases) {
     Run("<Enter>" + c.key + "<snap after>");
     EXPECT_EQ(Rows("after")[0], Pad(c.firstRow)) << c.key;
@@ -110,10 +123,10 @@ TEST_F(Shell, ExitCodes) {
   };
   const Case cases[] = {
       {"<Enter>x", 0},
-      {"<Enter>", 254},                     // nothing left to type
+      {"<Enter>", 254},  // nothing left to type
       {"", 254},
-      {"<Enter><Ctrl-Break>", 255},         // at the menu's key read
-      {"<Ctrl-Break>", 255},                // at the title's key read
+      {"<Enter><Ctrl-Break>", 255},             // at the menu's key read
+      {"<Ctrl-Break>", 255},                    // at the title's key read
       {"<Enter>x<wait 200><Ctrl-Break>", 255},  // during the farewell pause: at the normal end
       {"<Enter>x<wait 600><Ctrl-Break>", 0},    // the pause lasts 550 ms
       {"<Enter>m", 2},

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/forwarding_backend.h"
 #include "platform/console.h"
+#include "platform/forwarding_backend.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/key_script.h"
 #include "platform/platform.h"
@@ -81,7 +81,7 @@ struct Pixel {
 struct PictureCase {
   const char* name;
   std::function<void(const fs::path& folder)> make;  // makes "Man.qor" (or not) in the folder
-  std::string keys;  // in the Mandelbrot catalogue
+  std::string keys;                                  // in the Mandelbrot catalogue
   int exitCode;
   std::vector<Pixel> pixels;  // on the screen at the end
   int faultKey = 0;
@@ -108,10 +108,22 @@ const std::vector<PictureCase> kPictureCases = {
        test::WriteFile(f / "Man.qor", "5 3\r\n");
        chmod((f / "Man.qor").c_str(), 0);
      },
-     "a", 5, {}},
-    {"VanishesAfterTheCatalogueIsShown", Picture("5 3\r\n"), "a", 2, {}, 1,
+     "a",
+     5,
+     {}},
+    {"VanishesAfterTheCatalogueIsShown",
+     Picture("5 3\r\n"),
+     "a",
+     2,
+     {},
+     1,
      [](const fs::path& f) { fs::remove(f / "Man.qor"); }},
-    {"ReplacedByAFolderAfterTheCatalogueIsShown", Picture("5 3\r\n"), "a", 5, {}, 1,
+    {"ReplacedByAFolderAfterTheCatalogueIsShown",
+     Picture("5 3\r\n"),
+     "a",
+     5,
+     {},
+     1,
      [](const fs::path& f) {
        fs::remove(f / "Man.qor");
        fs::create_directory(f / "Man.qor");
@@ -119,10 +131,20 @@ const std::vector<PictureCase> kPictureCases = {
     // Only the first 32 characters of a token count.
     {"TokenOf10000Zeros", Picture(std::string(10000, '0') + " 3\r\n"), "a", 0, {{0, 199, 1}, {2, 199, 1}, {3, 199, 0}}},
     {"TokenOf10000Nines", Picture(std::string(10000, '9') + " 3\r\n"), "a", 106, {}},
-    {"TokenOf10000WithANumberFirst", Picture(std::string(31, '0') + "7" + std::string(9968, 'x') + " 2\r\n"), "a", 0,
+    {"TokenOf10000WithANumberFirst",
+     Picture(std::string(31, '0') + "7" + std::string(9968, 'x') + " 2\r\n"),
+     "a",
+     0,
      {{1, 199, 8}, {2, 199, 0}}},
     {"CountOf10000Characters", Picture("4 " + std::string(9998, '0') + "2\r\n"), "a", 0, {{0, 199, 0}}},
-    {"NulBytesSeparate", Picture(std::string("5\0\0" "3\0\r\n\0\0" "6 1\r\n", 14)), "a", 0, {{2, 199, 6}, {3, 199, 7}}},
+    {"NulBytesSeparate",
+     Picture(std::string("5\0\0"
+                         "3\0\r\n\0\0"
+                         "6 1\r\n",
+                         14)),
+     "a",
+     0,
+     {{2, 199, 6}, {3, 199, 7}}},
     {"EndsInsideTheCount", Picture("5 3\r\n7 1"), "a", 0, {{2, 199, 6}, {3, 199, 8}}},
     {"EndsAfterTheColour", Picture("5 3\r\n7"), "a", 0, {{2, 199, 6}, {3, 199, 0}}},
     {"EndsInsideAHexToken", Picture("5 3\r\n$"), "a", 106, {}},
@@ -133,15 +155,22 @@ const std::vector<PictureCase> kPictureCases = {
        WritePicture(f / "Man.qor", "5 3\r\n");
        WritePicture(f / "MAN.QOR", "9 3\r\n");
      },
-     "a", 0, {{2, 199, 6}}},
+     "a",
+     0,
+     {{2, 199, 6}}},
     {"TwoOtherCasesAndNoExactName",
      [](const fs::path& f) {
        test::WriteFile(f / "man.qor", "5 3\r\n");
        test::WriteFile(f / "MAN.QOR", "9 3\r\n");
      },
-     "a", 2, {}},
+     "a",
+     2,
+     {}},
     // Opening does not wait for a writer: a FIFO without one is an empty file.
-    {"FifoWithoutAWriter", [](const fs::path& f) { mkfifo((f / "Man.qor").c_str(), 0600); }, "a", 0,
+    {"FifoWithoutAWriter",
+     [](const fs::path& f) { mkfifo((f / "Man.qor").c_str(), 0600); },
+     "a",
+     0,
      {{0, 0, 0}, {0, 199, 0}}},
 };
 
@@ -200,22 +229,45 @@ const std::vector<CatalogueCase> kCatalogueCases = {
        test::WriteFile(f / "MAN.TXT", "A\r\n");
        chmod((f / "MAN.TXT").c_str(), 0);
      },
-     "x", 5, {}},
+     "x",
+     5,
+     {}},
     // An unlisted key shows the catalogue again: by then the file is gone.
-    {"VanishesBetweenShowings", Text("A  the picture\r\n"), "z", 2, {}, 1,
+    {"VanishesBetweenShowings",
+     Text("A  the picture\r\n"),
+     "z",
+     2,
+     {},
+     1,
      [](const fs::path& f) { fs::remove(f / "MAN.TXT"); }},
-    {"ReplacedByAFolderBetweenShowings", Text("A  the picture\r\n"), "z", 5, {}, 1,
+    {"ReplacedByAFolderBetweenShowings",
+     Text("A  the picture\r\n"),
+     "z",
+     5,
+     {},
+     1,
      [](const fs::path& f) {
        fs::remove(f / "MAN.TXT");
        fs::create_directory(f / "MAN.TXT");
      }},
-    {"VanishesWhileAPictureIsShown", Text("A  the picture\r\n"), "a<snap picture>x", 2, {}, 1,
+    {"VanishesWhileAPictureIsShown",
+     Text("A  the picture\r\n"),
+     "a<snap picture>x",
+     2,
+     {},
+     1,
      [](const fs::path& f) { fs::remove(f / "MAN.TXT"); }},
     {"BinaryGarbageIsShown", Text(Garbage(20000, 2)), "<snap shown>x", 0, {}},
-    {"LineOf10000Characters", Text(std::string(10000, 'w') + "\r\nnext\r\n"), "<snap shown>x", 0,
+    {"LineOf10000Characters",
+     Text(std::string(10000, 'w') + "\r\nnext\r\n"),
+     "<snap shown>x",
+     0,
      {std::string(80, 'w'), Row(""), Row("next")}},
     {"NulBytesAreCharacters", Text(std::string("a\0b\r\n", 5)), "<snap shown>x", 0, {Row("a b")}},
-    {"EndsInsideALine", Text("first\r\nsecond without end"), "<snap shown>x", 0,
+    {"EndsInsideALine",
+     Text("first\r\nsecond without end"),
+     "<snap shown>x",
+     0,
      {Row("first"), Row("second without end")}},
     {"NameInOtherLetterCase", Text("lower\r\n", "man.txt"), "<snap shown>x", 0, {Row("lower")}},
     {"TwoOtherCasesAndNoExactName",
@@ -223,8 +275,13 @@ const std::vector<CatalogueCase> kCatalogueCases = {
        test::WriteFile(f / "man.txt", "1\r\n");
        test::WriteFile(f / "Man.txt", "2\r\n");
      },
-     "x", 2, {}},
-    {"FifoWithoutAWriter", [](const fs::path& f) { mkfifo((f / "MAN.TXT").c_str(), 0600); }, "<snap shown>x", 0,
+     "x",
+     2,
+     {}},
+    {"FifoWithoutAWriter",
+     [](const fs::path& f) { mkfifo((f / "MAN.TXT").c_str(), 0600); },
+     "<snap shown>x",
+     0,
      {Row(""), Row("")}},
 };
 

@@ -129,33 +129,22 @@ TEST_P(HostileOutput, HasItsDefinedOutcome) {
 
   std::vector<std::string> before;  // what stands in the folder
   switch (target) {
-    case Target::File:
-      test::WriteFile(out, "old");
-      break;
+    case Target::File: test::WriteFile(out, "old"); break;
     case Target::LinkToAFile:
       test::WriteFile(folder / "target", "old");
       fs::create_symlink("target", out);
       before.push_back("target");
       break;
-    case Target::Fifo:
-      ASSERT_EQ(mkfifo(out.c_str(), 0600), 0);
-      break;
-    case Target::Device:
-      ASSERT_TRUE(test::MakeDeviceNode(out, 1, 3));
-      break;
-    case Target::FullDevice:
-      ASSERT_TRUE(test::MakeDeviceNode(out, 1, 7));
-      break;
-    case Target::Folder:
-      fs::create_directory(out);
-      break;
+    case Target::Fifo: ASSERT_EQ(mkfifo(out.c_str(), 0600), 0); break;
+    case Target::Device: ASSERT_TRUE(test::MakeDeviceNode(out, 1, 3)); break;
+    case Target::FullDevice: ASSERT_TRUE(test::MakeDeviceNode(out, 1, 7)); break;
+    case Target::Folder: fs::create_directory(out); break;
     case Target::FullDisk:
       test::WriteFile(out, "old");
       test::WriteFile(folder / "filler", std::string(12 << 10, 'f'));
       before.push_back("filler");
       break;
-    case Target::StandardOutput:
-      break;
+    case Target::StandardOutput: break;
   }
   if (!toStandardOutput) before.push_back(writer.name);
 
@@ -187,9 +176,7 @@ TEST_P(HostileOutput, HasItsDefinedOutcome) {
 
   const bool snapshot = writer.binary == MORVETH_BINARY;
   switch (target) {
-    case Target::File:
-      EXPECT_TRUE(writer.looksRight(test::ReadFile(out)));
-      break;
+    case Target::File: EXPECT_TRUE(writer.looksRight(test::ReadFile(out))); break;
     case Target::LinkToAFile:
       // A name the user gives is written through; a name the program makes up is replaced.
       EXPECT_EQ(Kind(out), static_cast<mode_t>(snapshot ? S_IFREG : S_IFLNK));
@@ -203,18 +190,10 @@ TEST_P(HostileOutput, HasItsDefinedOutcome) {
       EXPECT_TRUE(writer.looksRight(fromFifo));
       break;
     case Target::Device:
-    case Target::FullDevice:
-      EXPECT_EQ(Kind(out), static_cast<mode_t>(S_IFCHR));
-      break;
-    case Target::Folder:
-      EXPECT_TRUE(fs::is_empty(out));
-      break;
-    case Target::FullDisk:
-      EXPECT_EQ(test::ReadFile(out), "old");
-      break;
-    case Target::StandardOutput:
-      EXPECT_TRUE(writer.looksRight(run.out));
-      break;
+    case Target::FullDevice: EXPECT_EQ(Kind(out), static_cast<mode_t>(S_IFCHR)); break;
+    case Target::Folder: EXPECT_TRUE(fs::is_empty(out)); break;
+    case Target::FullDisk: EXPECT_EQ(test::ReadFile(out), "old"); break;
+    case Target::StandardOutput: EXPECT_TRUE(writer.looksRight(run.out)); break;
   }
 }
 

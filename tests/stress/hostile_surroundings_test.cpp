@@ -42,10 +42,8 @@ Result RunWithStreams(const std::string& binary, const std::vector<std::string>&
         if (pipe(brokenPipe) != 0) return -1;
         close(brokenPipe[0]);
         return brokenPipe[1];
-      case Stream::FullDevice:
-        return ::open((devices / "full").c_str(), O_WRONLY);
-      case Stream::Captured:
-        break;
+      case Stream::FullDevice: return ::open((devices / "full").c_str(), O_WRONLY);
+      case Stream::Captured: break;
     }
     return ::open((capture / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   };

@@ -51,8 +51,8 @@ TEST_P(LongSession, EndsWithExitAndFlatMemory) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const long growth = stress::ResidentGrowthKb(run.residentKb);
-  EXPECT_LE(growth, 2048) << "resident memory grew by " << growth << " kB over " << s.showings
-                          << " showings (peak " << run.peakKb << " kB, " << run.residentKb.size() << " samples)";
+  EXPECT_LE(growth, 2048) << "resident memory grew by " << growth << " kB over " << s.showings << " showings (peak "
+                          << run.peakKb << " kB, " << run.residentKb.size() << " samples)";
   RecordProperty("showings", std::to_string(s.showings));
   RecordProperty("peak_kb", std::to_string(run.peakKb));
   RecordProperty("growth_kb", std::to_string(growth));

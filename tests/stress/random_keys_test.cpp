@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/integer_token.h"
 #include "platform/headless/key_script.h"
+#include "platform/integer_token.h"
 #include "stress_support.h"
 #include "support/test_support.h"
 
@@ -58,8 +58,10 @@ class MenuModel {
         break;
       case Screen::Catalogue:
         if (key == 'X') {
-          if (owed_ == 0) screen_ = Screen::Menu;
-          else --owed_;
+          if (owed_ == 0)
+            screen_ = Screen::Menu;
+          else
+            --owed_;
         } else if (key >= 'A' && key <= (julia_ ? 'I' : 'H')) {
           screen_ = Screen::Palette;
         } else {
@@ -69,11 +71,8 @@ class MenuModel {
       case Screen::Palette:
         if (key == 'X') screen_ = Screen::Catalogue;
         break;
-      case Screen::Level:
-        Edit(code);
-        break;
-      case Screen::Ended:
-        break;
+      case Screen::Level: Edit(code); break;
+      case Screen::Ended: break;
     }
   }
 
@@ -105,15 +104,15 @@ class MenuModel {
 
   void Edit(int code) {
     switch (code) {
-      case 0:
-        skipScanCode_ = true;
-        break;
+      case 0: skipScanCode_ = true; break;
       case 13: {
         const int outcome = EnterOutcome();
         previous_ = line_;
         line_.clear();
-        if (outcome == 1106 || outcome == 1202) End(outcome - 1000);
-        else if (outcome >= 0) screen_ = Screen::Picture;
+        if (outcome == 1106 || outcome == 1202)
+          End(outcome - 1000);
+        else if (outcome >= 0)
+          screen_ = Screen::Picture;
         break;
       }
       case 8:
@@ -121,9 +120,7 @@ class MenuModel {
         if (!line_.empty()) line_.pop_back();
         break;
       case 27:
-      case 1:
-        line_.clear();
-        break;
+      case 1: line_.clear(); break;
       case 4:
       case 6:
         while (line_.size() < previous_.size() && line_.size() < 126) {
@@ -150,9 +147,9 @@ struct Key {
 };
 
 const std::vector<std::string> kExtendedNames = {
-    "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn", "Insert", "Delete", "F1", "F5", "F10", "F11",
-    "F12", "Shift-F1", "Shift-F12", "Ctrl-F3", "Ctrl-F11", "Alt-F2", "Alt-F12", "Alt-A", "Alt-M", "Alt-S", "Alt-X",
-    "Alt-Z"};
+    "Up",       "Down",   "Left",    "Right", "Home",  "End",   "PgUp",     "PgDn",      "Insert",
+    "Delete",   "F1",     "F5",      "F10",   "F11",   "F12",   "Shift-F1", "Shift-F12", "Ctrl-F3",
+    "Ctrl-F11", "Alt-F2", "Alt-F12", "Alt-A", "Alt-M", "Alt-S", "Alt-X",    "Alt-Z"};
 
 class ScriptWriter {
  public:
@@ -196,8 +193,7 @@ class ScriptWriter {
             kExtendedNames[static_cast<std::size_t>(Below(static_cast<int>(kExtendedNames.size())))];
         return {"<" + name + ">", {0, *platform::headless::ExtendedKeyScanCode(name)}};
       }
-      default:
-        return Plain(static_cast<char>(32 + Below(95)));
+      default: return Plain(static_cast<char>(32 + Below(95)));
     }
   }
 
@@ -213,18 +209,15 @@ class ScriptWriter {
     if (Chance(0.1)) return Emit(AnyKey(true));
     switch (model_.screen()) {
       case Screen::Title:
-      case Screen::Picture:
-        return Emit(Plain(OneOf("x m1")));
+      case Screen::Picture: return Emit(Plain(OneOf("x m1")));
       case Screen::Menu:
         // Exit now and then, but mostly somewhere else.
         return Emit(Plain(Chance(0.004) ? OneOf("xX") : OneOf("mMjJsSbBmjsmjq")));
-      case Screen::Catalogue:
-        return Emit(Plain(OneOf("abcdefghiABCIxXxXxz9")));
+      case Screen::Catalogue: return Emit(Plain(OneOf("abcdefghiABCIxXxXxz9")));
       case Screen::Palette:
         if (Chance(0.3)) script_ += "<wait " + std::to_string(Below(800)) + ">";
         return Emit(Plain(OneOf("1234sSrRxXxq")));
-      default:
-        return;
+      default: return;
     }
   }
 
@@ -242,15 +235,20 @@ class ScriptWriter {
     } else if (Chance(0.7)) {
       static const std::vector<Key> kEditing = {{"<Backspace>", {8}}, {"<Ctrl-S>", {19}}, {"<Esc>", {27}},
                                                 {"<Ctrl-A>", {1}},    {"<Ctrl-D>", {4}},  {"<Ctrl-F>", {6}}};
-      if (Chance(0.4)) Emit(kEditing[static_cast<std::size_t>(Below(static_cast<int>(kEditing.size())))]);
-      else if (Chance(0.5)) Emit(Plain(OneOf("0123456789 $+-x")));
-      else Emit(AnyKey(false));
+      if (Chance(0.4))
+        Emit(kEditing[static_cast<std::size_t>(Below(static_cast<int>(kEditing.size())))]);
+      else if (Chance(0.5))
+        Emit(Plain(OneOf("0123456789 $+-x")));
+      else
+        Emit(AnyKey(false));
       return;
     }
     const int outcome = model_.EnterOutcome();
     const bool stops = outcome > 1000;
-    if ((outcome >= 0 && outcome <= 6) || outcome == -1 || (stops && Chance(0.2))) Emit({"<Enter>", {13}});
-    else Emit({"<Esc>", {27}});
+    if ((outcome >= 0 && outcome <= 6) || outcome == -1 || (stops && Chance(0.2)))
+      Emit({"<Enter>", {13}});
+    else
+      Emit({"<Esc>", {27}});
   }
 
   std::mt19937_64 random_;

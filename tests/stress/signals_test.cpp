@@ -56,15 +56,14 @@ TEST(Signals, InterruptDuringTheLastSnapshotsIsCtrlBreak) {
   for (long i = 0; i < stress::Scaled(3000, 1000); ++i) keys += "<snap t" + std::to_string(i) + ">";
   test::WriteFile(dir / "snaps.keys", keys);
   bool sent = false;
-  const auto run = stress::RunWatched(
-      {"--headless", "--keys-file", (dir / "snaps.keys").string(), "--dir", MORVETH_DATA_DIR, "--snapshots",
-       shots.string()},
-      dir.path(), 300, [&](pid_t pid, double) {
-        if (!sent && fs::exists(shots / "t20.png")) {
-          kill(pid, SIGINT);
-          sent = true;
-        }
-      });
+  const auto run = stress::RunWatched({"--headless", "--keys-file", (dir / "snaps.keys").string(), "--dir",
+                                       MORVETH_DATA_DIR, "--snapshots", shots.string()},
+                                      dir.path(), 300, [&](pid_t pid, double) {
+                                        if (!sent && fs::exists(shots / "t20.png")) {
+                                          kill(pid, SIGINT);
+                                          sent = true;
+                                        }
+                                      });
   ASSERT_TRUE(sent) << "the snapshots were over before the signal";
   EXPECT_EQ(run.exitCode, 255) << run.err;
   bool caret = false;

@@ -91,8 +91,7 @@ WatchedRun RunWatched(const std::vector<std::string>& arguments, const std::file
     return run;
   }
   char ignored;
-  while (read(execDone[0], &ignored, 1) < 0 && errno == EINTR) {
-  }
+  while (read(execDone[0], &ignored, 1) < 0 && errno == EINTR) {}
   close(execDone[0]);
   const auto start = std::chrono::steady_clock::now();
   int status = 0;

@@ -18,10 +18,10 @@ double Scale();
 long Scaled(long base, long least = 1);
 
 struct WatchedRun {
-  int exitCode = -1;   // -1: ended by a signal
-  int signal = 0;      // the signal that ended it
+  int exitCode = -1;  // -1: ended by a signal
+  int signal = 0;     // the signal that ended it
   bool timedOut = false;
-  long peakKb = 0;     // the program's high-water mark of resident memory (VmHWM, sampled)
+  long peakKb = 0;               // the program's high-water mark of resident memory (VmHWM, sampled)
   std::vector<long> residentKb;  // VmRSS, sampled every few milliseconds
   std::string err;
 };

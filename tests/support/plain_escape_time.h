@@ -42,8 +42,8 @@ inline std::vector<std::int16_t> PlainPicture(const qortool::PictureJob& job) {
       const double re = (x - 160) * dx, im = (100 - y) * dy;
       const int count = PlainEscapeCount(re, im, job.julia.c.re, job.julia.c.im, job.julia.iterations);
       const qortool::JuliaColours& c = job.julia.colours;
-      samples[i] = static_cast<std::int16_t>(count < job.julia.iterations ? ((c.first + c.step * count) % 256 + 256) % 256
-                                                                          : c.inside);
+      samples[i] = static_cast<std::int16_t>(
+          count < job.julia.iterations ? ((c.first + c.step * count) % 256 + 256) % 256 : c.inside);
     }
   }
   if (mandelbrot) {

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -51,8 +51,8 @@ int RunHeadless(std::string_view script, const std::function<void()>& body,
   static TempDir processSnapshots;
   platform::ResetVideoHardware();
   ResetConsole();
-  auto backend = platform::headless::MakeHeadlessBackend(std::move(items),
-                                               snapshotDirectory.empty() ? processSnapshots.path() : snapshotDirectory);
+  auto backend = platform::headless::MakeHeadlessBackend(
+      std::move(items), snapshotDirectory.empty() ? processSnapshots.path() : snapshotDirectory);
   platform::InstallBackend(backend.get());
   const int code = platform::RunProgram(body);
   platform::InstallBackend(nullptr);

@@ -65,8 +65,8 @@ TEST(Qortool, MandelbrotIsAFullFrameOfEscapeCounts) {
 
 TEST(Qortool, JuliaIsTheUpperHalfAndTheSameOnEveryThreadCount) {
   test::TempDir dir;
-  const std::vector<std::string> common = {"julia", "--c=-1,0", "--width", "3.6",
-                                           "--colours", "10,3", "--inside", "77"};
+  const std::vector<std::string> common = {"julia",     "--c=-1,0", "--width",  "3.6",
+                                           "--colours", "10,3",     "--inside", "77"};
   auto one = common, many = common;
   one.insert(one.end(), {"--threads", "1", "-o", "one.qor"});
   many.insert(many.end(), {"--threads", "7", "-o", "many.qor"});
@@ -186,7 +186,9 @@ int QortoolWithoutThreads(const std::vector<std::string>& arguments, const std::
     const rlimit none{0, 0};
     if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(126);
     pthread_t thread;
-    if (pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr) == 0) _exit(77);
+    if (pthread_create(
+            &thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr) == 0)
+      _exit(77);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (err < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
@@ -217,9 +219,9 @@ TEST(Qortool, CarriesOnWhenNoThreadCanBeStarted) {
 struct ErrorCase {
   const char* name;
   std::vector<std::string> arguments;
-  std::string recipes;    // written to r.recipes when not empty
+  std::string recipes;  // written to r.recipes when not empty
   int exitCode;
-  std::string message;    // part of the one line on standard error
+  std::string message;  // part of the one line on standard error
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
@@ -229,25 +231,43 @@ const std::string kGoodJulia = "Jul0.qor julia c=0,1 width=3\n";
 const std::vector<ErrorCase> kErrors = {
     {"NoSubcommand", {}, "", 64, "subcommand"},
     {"MissingOutput", {"mandelbrot", "--centre", "0,0", "--width", "3"}, "", 64, "--output"},
-    {"CentreNotAPair", {"mandelbrot", "--centre", "0.5", "--width", "3", "-o", "x.qor"}, "", 64,
+    {"CentreNotAPair",
+     {"mandelbrot", "--centre", "0.5", "--width", "3", "-o", "x.qor"},
+     "",
+     64,
      "--centre: expected RE,IM"},
     {"CentreNotNumbers", {"mandelbrot", "--centre", "a,b", "--width", "3", "-o", "x.qor"}, "", 64, "--centre"},
     {"WidthZero", {"mandelbrot", "--centre", "0,0", "--width", "0", "-o", "x.qor"}, "", 64, "--width"},
     {"WidthNotFinite", {"julia", "--c", "0,0", "--width", "inf", "-o", "x.qor"}, "", 64, "--width"},
     {"MandelbrotIterationsAbove200",
      {"mandelbrot", "--centre", "0,0", "--width", "3", "--iterations", "201", "-o", "x.qor"},
-     "", 64, "--iterations: expected a whole number 1..200"},
-    {"JuliaColoursOutOfRange", {"julia", "--c", "0,0", "--width", "3", "--colours", "256,1", "-o", "x.qor"}, "", 64,
-     "--colours"},
-    {"MandelbrotColoursNotAPair", {"mandelbrot", "--centre", "0,0", "--width", "3", "--colours", "7", "-o", "x.qor"},
      "",
-     64, "--colours: expected FIRST,STEP"},
+     64,
+     "--iterations: expected a whole number 1..200"},
+    {"JuliaColoursOutOfRange",
+     {"julia", "--c", "0,0", "--width", "3", "--colours", "256,1", "-o", "x.qor"},
+     "",
+     64,
+     "--colours"},
+    {"MandelbrotColoursNotAPair",
+     {"mandelbrot", "--centre", "0,0", "--width", "3", "--colours", "7", "-o", "x.qor"},
+     "",
+     64,
+     "--colours: expected FIRST,STEP"},
     {"MandelbrotInsideNotAnIndex",
-     {"mandelbrot", "--centre", "0,0", "--width", "3", "--inside", "256", "-o", "x.qor"}, "",
-     64, "--inside"},
-    {"RecipeMandelbrotColoursBad", {"catalogue", "out", "--recipes", "r.recipes"},
-     "Man.qor mandelbrot centre=0,0 width=3 colours=1,300\n", 64, "r.recipes:1: colours=: expected FIRST,STEP"},
-    {"JuliaInsideNotAnIndex", {"julia", "--c", "0,0", "--width", "3", "--inside", "-1", "-o", "x.qor"}, "", 64,
+     {"mandelbrot", "--centre", "0,0", "--width", "3", "--inside", "256", "-o", "x.qor"},
+     "",
+     64,
+     "--inside"},
+    {"RecipeMandelbrotColoursBad",
+     {"catalogue", "out", "--recipes", "r.recipes"},
+     "Man.qor mandelbrot centre=0,0 width=3 colours=1,300\n",
+     64,
+     "r.recipes:1: colours=: expected FIRST,STEP"},
+    {"JuliaInsideNotAnIndex",
+     {"julia", "--c", "0,0", "--width", "3", "--inside", "-1", "-o", "x.qor"},
+     "",
+     64,
      "--inside"},
     {"PngWithoutLoader", {"png", "in.qor", "-o", "x.png"}, "", 64, "exactly one of --full and --mirrored"},
     {"PngWithBothLoaders", {"png", "in.qor", "--full", "--mirrored", "-o", "x.png"}, "", 64, "exactly one"},
@@ -255,29 +275,54 @@ const std::vector<ErrorCase> kErrors = {
     {"PngMissingPicture", {"png", "absent.qor", "--full", "-o", "x.png"}, "", 66, "absent.qor: file not found"},
     {"PngBadToken", {"png", "bad.qor", "--mirrored", "-o", "x.png"}, "", 65, "run-time error 106"},
     {"RecipesMissing", {"catalogue", "out", "--recipes", "none.recipes"}, "", 64, "cannot read recipes"},
-    {"RecipeUnknownKind", {"catalogue", "out", "--recipes", "r.recipes"},
+    {"RecipeUnknownKind",
+     {"catalogue", "out", "--recipes", "r.recipes"},
      "# set\n\nMan.qor newton centre=0,0 width=3\n",
-     64, "r.recipes:3: unknown kind 'newton'"},
-    {"RecipeUnknownKey", {"catalogue", "out", "--recipes", "r.recipes"},
+     64,
+     "r.recipes:3: unknown kind 'newton'"},
+    {"RecipeUnknownKey",
+     {"catalogue", "out", "--recipes", "r.recipes"},
      "Man.qor mandelbrot centre=0,0 width=3 zoom=2\n",
-     64, "r.recipes:1: unknown key 'zoom'"},
-    {"RecipeMissingWidth", {"catalogue", "out", "--recipes", "r.recipes"},
+     64,
+     "r.recipes:1: unknown key 'zoom'"},
+    {"RecipeMissingWidth",
+     {"catalogue", "out", "--recipes", "r.recipes"},
      kGoodJulia + "Man.qor mandelbrot centre=0,0\r\n",
-     64, "r.recipes:2: missing width="},
-    {"RecipeBadNumber", {"catalogue", "out", "--recipes", "r.recipes"}, "Man.qor mandelbrot centre=0,0 width=3x\n", 64,
+     64,
+     "r.recipes:2: missing width="},
+    {"RecipeBadNumber",
+     {"catalogue", "out", "--recipes", "r.recipes"},
+     "Man.qor mandelbrot centre=0,0 width=3x\n",
+     64,
      "r.recipes:1: width=: expected a width above 0"},
-    {"RecipeKeyTwice", {"catalogue", "out", "--recipes", "r.recipes"},
-     "Man.qor mandelbrot centre=0,0 width=3 width=4\n", 64,
+    {"RecipeKeyTwice",
+     {"catalogue", "out", "--recipes", "r.recipes"},
+     "Man.qor mandelbrot centre=0,0 width=3 width=4\n",
+     64,
      "r.recipes:1: key 'width' given twice"},
-    {"RecipeNotAPair", {"catalogue", "out", "--recipes", "r.recipes"}, "Man.qor mandelbrot centre width=3\n", 64,
+    {"RecipeNotAPair",
+     {"catalogue", "out", "--recipes", "r.recipes"},
+     "Man.qor mandelbrot centre width=3\n",
+     64,
      "r.recipes:1: expected KEY=VALUE, got 'centre'"},
-    {"RecipeBadName", {"catalogue", "out", "--recipes", "r.recipes"}, "../Man.qor mandelbrot centre=0,0 width=3\n", 64,
+    {"RecipeBadName",
+     {"catalogue", "out", "--recipes", "r.recipes"},
+     "../Man.qor mandelbrot centre=0,0 width=3\n",
+     64,
      "r.recipes:1: '../Man.qor' is not a picture file name"},
-    {"RecipeTwice", {"catalogue", "out", "--recipes", "r.recipes"}, kGoodJulia + kGoodJulia, 64,
+    {"RecipeTwice",
+     {"catalogue", "out", "--recipes", "r.recipes"},
+     kGoodJulia + kGoodJulia,
+     64,
      "r.recipes:2: Jul0.qor has a recipe already"},
-    {"RecipeWrongKind", {"catalogue", "out", "--recipes", "r.recipes"}, "Jul0.qor mandelbrot centre=0,0 width=3\n", 64,
+    {"RecipeWrongKind",
+     {"catalogue", "out", "--recipes", "r.recipes"},
+     "Jul0.qor mandelbrot centre=0,0 width=3\n",
+     64,
      "r.recipes:1: Jul0.qor must be a julia picture"},
-    {"RecipeNotStandard", {"catalogue", "out", "--recipes", "r.recipes"}, "Extra.qor mandelbrot centre=0,0 width=3\n",
+    {"RecipeNotStandard",
+     {"catalogue", "out", "--recipes", "r.recipes"},
+     "Extra.qor mandelbrot centre=0,0 width=3\n",
      64,
      "r.recipes:1: Extra.qor is not one of the seventeen"},
     {"RecipeSetIncomplete", {"catalogue", "out", "--recipes", "r.recipes"}, kGoodJulia, 64, "no recipe for Man.qor"},

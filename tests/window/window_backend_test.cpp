@@ -116,7 +116,7 @@ TEST_F(WindowBackendTest, APauseEndsByItselfAndTellsTheWindowBothWays) {
   Start(PauseBriefly);
   EXPECT_EQ(ExitCode(), 0);
   EXPECT_GE(backend.Milliseconds() - before, 30u);
-  program.join();  // the end's wake comes just after the exit code is known
+  program.join();                    // the end's wake comes just after the exit code is known
   EXPECT_GE(wakes.count.load(), 3);  // into the pause, out of it, and the end of the run
 }
 

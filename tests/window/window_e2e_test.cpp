@@ -100,9 +100,15 @@ TEST_P(WindowWithoutDisplay, SaysSoInOneLineAndExits69) {
                                 std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : ""};
   const bool had[2] = {std::getenv("DISPLAY") != nullptr, std::getenv("WAYLAND_DISPLAY") != nullptr};
   unsetenv("WAYLAND_DISPLAY");
-  if (*GetParam()) setenv("DISPLAY", GetParam(), 1); else unsetenv("DISPLAY");
+  if (*GetParam())
+    setenv("DISPLAY", GetParam(), 1);
+  else
+    unsetenv("DISPLAY");
   const test::ProcessResult result = test::RunMorveth({}, folder.path(), 30);
-  if (had[0]) setenv("DISPLAY", saved[0].c_str(), 1); else unsetenv("DISPLAY");
+  if (had[0])
+    setenv("DISPLAY", saved[0].c_str(), 1);
+  else
+    unsetenv("DISPLAY");
   if (had[1]) setenv("WAYLAND_DISPLAY", saved[1].c_str(), 1);
   EXPECT_EQ(result.exitCode, 69);
   EXPECT_EQ(result.out, "");

@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -242,8 +242,7 @@ TEST_F(WindowFaults, AWindowDestroyedByAnotherClientEndsWith69AndOneLine) {
   const std::string before = Output();  // the screenshots' lines
   EXPECT_EQ(EndTheRun([this] { ASSERT_TRUE(test::DestroyWindow(server_->display(), std::stoul(window_))); }), 69);
   const std::string output = Output().substr(before.size());
-  EXPECT_TRUE(output.starts_with("morveth: the window on display " + server_->display() + " was destroyed"))
-      << output;
+  EXPECT_TRUE(output.starts_with("morveth: the window on display " + server_->display() + " was destroyed")) << output;
   EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
 }
 

@@ -135,8 +135,9 @@ std::unique_ptr<XServer> XServer::Start(std::string& why, const Options& options
   // this desktop leaves every key to the program.
   server->configuration_ = std::make_unique<TempDir>();
   const fs::path rc = *server->configuration_ / "rc.xml";
-  WriteFile(rc, "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
-                "<keyboard></keyboard><mouse></mouse></openbox_config>\n");
+  WriteFile(rc,
+            "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+            "<keyboard></keyboard><mouse></mouse></openbox_config>\n");
   server->windowManager_ = fork();
   if (server->windowManager_ == 0) {
     const int null = open("/dev/null", O_RDWR);
@@ -373,8 +374,8 @@ bool WindowRun::WindowShows(const std::string& png, const std::string& scaler, b
     if (wrong + wrongOutside == 0) return true;
     // Scaling blends a screen pixel into its neighbours, so the cursor's lines 13 and 14 may
     // reach one line and one column further.
-    const bool onlyTheCursor = text && wrongOutside == 0 && maxX - minX <= 10 && minY / 16 == maxY / 16 &&
-                               minY % 16 >= 12 && maxY % 16 <= 15;
+    const bool onlyTheCursor =
+        text && wrongOutside == 0 && maxX - minX <= 10 && minY / 16 == maxY / 16 && minY % 16 >= 12 && maxY % 16 <= 15;
     if (onlyTheCursor) return true;
     wrong += wrongOutside;
     std::this_thread::sleep_for(100ms);

@@ -14,8 +14,8 @@ std::vector<unsigned long> ReadNetWmIcon(const std::string& displayName, unsigne
   unsigned long count = 0, left = 0;
   unsigned char* data = nullptr;
   std::vector<unsigned long> values;
-  if (XGetWindowProperty(display, window, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &left,
-                         &data) == Success &&
+  if (XGetWindowProperty(display, window, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &left, &data) ==
+          Success &&
       type == XA_CARDINAL && format == 32 && data) {
     const auto* items = reinterpret_cast<const unsigned long*>(data);  // Xlib hands 32-bit items as longs
     values.assign(items, items + count);

@@ -71,8 +71,8 @@ bool ReadImage(const std::string& displayName, unsigned long window, int x, int 
     for (int row = 0; row < height; ++row) {
       std::uint32_t* out = pixels.data() + static_cast<std::size_t>(row) * width;
       if (plain) {
-        const auto* in = reinterpret_cast<const unsigned char*>(image->data) +
-                         static_cast<std::size_t>(row) * image->bytes_per_line;
+        const auto* in =
+            reinterpret_cast<const unsigned char*>(image->data) + static_cast<std::size_t>(row) * image->bytes_per_line;
         for (int column = 0; column < width; ++column, in += 4) {
           out[column] = std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 | std::uint32_t{in[2]} << 16;
         }

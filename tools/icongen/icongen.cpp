@@ -130,10 +130,10 @@ bool WriteWhole(const fs::path& path, Writer write) {
 
 bool WriteSource(const fs::path& path, const std::vector<std::uint8_t>& pixels) {
   return WriteWhole(path, [&](std::FILE* out) {
-    std::string text =
-        "// Made by icongen: the window's icon, " + std::to_string(kWindowIconSize) + "x" +
-        std::to_string(kWindowIconSize) + " RGBA.\n#include \"platform/window/icon.h\"\n\n"
-        "namespace platform::window {\n\nconst unsigned char kIconPixels[kIconSize * kIconSize * 4] = {";
+    std::string text = "// Made by icongen: the window's icon, " + std::to_string(kWindowIconSize) + "x" +
+                       std::to_string(kWindowIconSize) +
+                       " RGBA.\n#include \"platform/window/icon.h\"\n\n"
+                       "namespace platform::window {\n\nconst unsigned char kIconPixels[kIconSize * kIconSize * 4] = {";
     for (std::size_t i = 0; i < pixels.size(); ++i) {
       text += (i % 16 == 0) ? "\n    " : " ";
       text += std::to_string(pixels[i]) + ",";

@@ -50,12 +50,9 @@ struct Sse2Ops {
 
 std::string_view NameOf(Lanes lanes) {
   switch (lanes) {
-    case Lanes::Scalar:
-      return "scalar";
-    case Lanes::Sse2:
-      return "sse2";
-    case Lanes::Avx2:
-      return "avx2";
+    case Lanes::Scalar: return "scalar";
+    case Lanes::Sse2: return "sse2";
+    case Lanes::Avx2: return "avx2";
   }
   return "?";
 }
@@ -73,16 +70,10 @@ std::vector<Lanes> UsableLanes() {
 void RunEscapeKernel(EscapeFeed& feed, Lanes lanes) {
   switch (lanes) {
 #if defined(QORTOOL_X86_LANES)
-    case Lanes::Avx2:
-      RunEscapeKernelAvx2(feed);
-      return;
-    case Lanes::Sse2:
-      escape_lanes::Run<Sse2Ops, 4>(feed);
-      return;
+    case Lanes::Avx2: RunEscapeKernelAvx2(feed); return;
+    case Lanes::Sse2: escape_lanes::Run<Sse2Ops, 4>(feed); return;
 #endif
-    default:
-      escape_lanes::Run<ScalarOps, 4>(feed);
-      return;
+    default: escape_lanes::Run<ScalarOps, 4>(feed); return;
   }
 }
 

@@ -20,7 +20,7 @@ struct Complex {
 constexpr int kFullFrameWidth = 321;
 constexpr int kFullFrameHeight = 200;
 constexpr int kMirroredWidth = 321;
-constexpr int kMirroredHeight = 100;  // rows 1..100
+constexpr int kMirroredHeight = 100;            // rows 1..100
 constexpr int kMandelbrotIterationLimit = 200;  // counts of 200 or more show black anyway
 constexpr int kJuliaIterationLimit = 5000;
 

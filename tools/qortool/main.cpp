@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
       qortool::PictureJob job{qortool::PictureJob::Kind::Mandelbrot, {}, {}};
       Check("--centre", qortool::ParseComplex(centre, job.mandelbrot.centre));
       Check("--width", qortool::ParseWidth(width, job.mandelbrot.width));
-      Check("--iterations", qortool::ParseIterations(iterations, qortool::kMandelbrotIterationLimit,
-                                                     job.mandelbrot.iterations));
+      Check("--iterations",
+            qortool::ParseIterations(iterations, qortool::kMandelbrotIterationLimit, job.mandelbrot.iterations));
       job.mandelbrot.coloured = mandelbrotColours->count() > 0 || mandelbrotInside->count() > 0;
       if (job.mandelbrot.coloured) {
         if (mandelbrotColours->count() == 0) colours = "1,1";  // the counts' own indices
@@ -133,9 +133,8 @@ int main(int argc, char** argv) {
       if (full == mirrored) throw UsageError("png: give exactly one of --full and --mirrored");
       int preset = 1;
       Check("--palette", qortool::ParseInteger(palette, 1, 4, preset));
-      const auto result = qortool::ExportPng(picture, full ? qortool::PictureOrder::FullFrame
-                                                           : qortool::PictureOrder::Mirrored,
-                                             preset, output);
+      const auto result = qortool::ExportPng(
+          picture, full ? qortool::PictureOrder::FullFrame : qortool::PictureOrder::Mirrored, preset, output);
       if (result.message.empty()) return 0;
       if (result.runTimeError == 0) return Fail(kCannotCreate, result.message);
       return Fail(result.runTimeError == platform::kInvalidNumericFormat ? kDataError : kNoInput, result.message);

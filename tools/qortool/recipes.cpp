@@ -70,14 +70,19 @@ std::string ParseRecipeLine(const std::vector<std::string_view>& fields, Recipe&
     MandelbrotView& m = recipe.job.mandelbrot;
     JuliaView& j = recipe.job.julia;
     const bool isMandelbrot = recipe.job.kind == PictureJob::Kind::Mandelbrot;
-    if (key == "centre") problem = ParseComplex(text, m.centre);
-    else if (key == "c") problem = ParseComplex(text, j.c);
-    else if (key == "width") problem = ParseWidth(text, isMandelbrot ? m.width : j.width);
+    if (key == "centre")
+      problem = ParseComplex(text, m.centre);
+    else if (key == "c")
+      problem = ParseComplex(text, j.c);
+    else if (key == "width")
+      problem = ParseWidth(text, isMandelbrot ? m.width : j.width);
     else if (key == "iterations")
       problem = isMandelbrot ? ParseIterations(text, kMandelbrotIterationLimit, m.iterations)
                              : ParseIterations(text, kJuliaIterationLimit, j.iterations);
-    else if (key == "colours") problem = ParseColours(text, isMandelbrot ? m.colours : j.colours);
-    else if (key == "inside") problem = ParseIndex(text, isMandelbrot ? m.colours.inside : j.colours.inside);
+    else if (key == "colours")
+      problem = ParseColours(text, isMandelbrot ? m.colours : j.colours);
+    else if (key == "inside")
+      problem = ParseIndex(text, isMandelbrot ? m.colours.inside : j.colours.inside);
     if (isMandelbrot && (key == "colours" || key == "inside")) m.coloured = true;
     if (!problem.empty()) return std::string(key) + "=: " + problem;
   }

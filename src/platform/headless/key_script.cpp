@@ -189,9 +189,7 @@ void KeyScript::Append(ScriptItem::Kind kind, int value, std::string_view name) 
       bytes_ += static_cast<char>(kExtendedKey);
       bytes_ += byte(value);
       break;
-    case ScriptItem::Kind::Break:
-      bytes_ += static_cast<char>(kBreak);
-      break;
+    case ScriptItem::Kind::Break: bytes_ += static_cast<char>(kBreak); break;
     case ScriptItem::Kind::Wait: {
       const auto ms = static_cast<std::uint32_t>(value < 0 ? 0 : value);
       bytes_ += static_cast<char>(kWait);

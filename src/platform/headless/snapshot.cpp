@@ -16,8 +16,9 @@ void WriteSnapshot(const std::filesystem::path& directory, const std::string& na
   files.Add(stem + ".png", EncodeScreenPng());
   std::vector<SnapshotFile> written = SnapshotFiles();
   for (const char* extension : kSnapshotFileExtensions) {
-    const bool here = std::any_of(written.begin(), written.end(),
-                                  [&](const SnapshotFile& file) { return std::string_view(file.extension) == extension; });
+    const bool here = std::any_of(written.begin(), written.end(), [&](const SnapshotFile& file) {
+      return std::string_view(file.extension) == extension;
+    });
     if (!here) files.RemoveStale(stem + extension);  // the other mode's
   }
   for (SnapshotFile& file : written) files.Add(stem + file.extension, std::move(file.bytes));

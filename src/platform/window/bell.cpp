@@ -87,8 +87,6 @@ void Speaker::Tick(std::uint64_t now) {
   Close();
 }
 
-std::uint64_t Speaker::NextWork() const {
-  return device_ != 0 ? closeAt_ : std::numeric_limits<std::uint64_t>::max();
-}
+std::uint64_t Speaker::NextWork() const { return device_ != 0 ? closeAt_ : std::numeric_limits<std::uint64_t>::max(); }
 
 }  // namespace platform::window

@@ -34,11 +34,11 @@ constexpr KeyPosition kNavigationKeyPositions[] = {
 // The keypad's digit keys when they act as cursor keys (Num Lock off, or Shift with it on).
 // Alt with a keypad digit types a character by number instead, so the Alt forms are unused.
 constexpr KeyPosition kKeypadKeys[] = {
-    {SDL_SCANCODE_KP_7, &Navigation(Home)},  {SDL_SCANCODE_KP_8, &Navigation(Up)},
-    {SDL_SCANCODE_KP_9, &Navigation(PgUp)},  {SDL_SCANCODE_KP_4, &Navigation(Left)},
-    {SDL_SCANCODE_KP_5, &kKeypadCentre},     {SDL_SCANCODE_KP_6, &Navigation(Right)},
-    {SDL_SCANCODE_KP_1, &Navigation(End)},   {SDL_SCANCODE_KP_2, &Navigation(Down)},
-    {SDL_SCANCODE_KP_3, &Navigation(PgDn)},  {SDL_SCANCODE_KP_0, &Navigation(Insert)},
+    {SDL_SCANCODE_KP_7, &Navigation(Home)},        {SDL_SCANCODE_KP_8, &Navigation(Up)},
+    {SDL_SCANCODE_KP_9, &Navigation(PgUp)},        {SDL_SCANCODE_KP_4, &Navigation(Left)},
+    {SDL_SCANCODE_KP_5, &kKeypadCentre},           {SDL_SCANCODE_KP_6, &Navigation(Right)},
+    {SDL_SCANCODE_KP_1, &Navigation(End)},         {SDL_SCANCODE_KP_2, &Navigation(Down)},
+    {SDL_SCANCODE_KP_3, &Navigation(PgDn)},        {SDL_SCANCODE_KP_0, &Navigation(Insert)},
     {SDL_SCANCODE_KP_PERIOD, &Navigation(Delete)},
 };
 
@@ -57,13 +57,17 @@ struct UsKeyPosition {
   char usKey;
 };
 constexpr UsKeyPosition kPunctuationPositions[] = {
-    {SDL_SCANCODE_1, '1'},           {SDL_SCANCODE_2, '2'},            {SDL_SCANCODE_3, '3'},
-    {SDL_SCANCODE_4, '4'},           {SDL_SCANCODE_5, '5'},            {SDL_SCANCODE_6, '6'},
-    {SDL_SCANCODE_7, '7'},           {SDL_SCANCODE_8, '8'},            {SDL_SCANCODE_9, '9'},
-    {SDL_SCANCODE_0, '0'},           {SDL_SCANCODE_MINUS, '-'},        {SDL_SCANCODE_EQUALS, '='},
-    {SDL_SCANCODE_LEFTBRACKET, '['}, {SDL_SCANCODE_RIGHTBRACKET, ']'}, {SDL_SCANCODE_SEMICOLON, ';'},
-    {SDL_SCANCODE_APOSTROPHE, '\''}, {SDL_SCANCODE_GRAVE, '`'},        {SDL_SCANCODE_BACKSLASH, '\\'},
-    {SDL_SCANCODE_COMMA, ','},       {SDL_SCANCODE_PERIOD, '.'},       {SDL_SCANCODE_SLASH, '/'},
+    {SDL_SCANCODE_1, '1'},           {SDL_SCANCODE_2, '2'},
+    {SDL_SCANCODE_3, '3'},           {SDL_SCANCODE_4, '4'},
+    {SDL_SCANCODE_5, '5'},           {SDL_SCANCODE_6, '6'},
+    {SDL_SCANCODE_7, '7'},           {SDL_SCANCODE_8, '8'},
+    {SDL_SCANCODE_9, '9'},           {SDL_SCANCODE_0, '0'},
+    {SDL_SCANCODE_MINUS, '-'},       {SDL_SCANCODE_EQUALS, '='},
+    {SDL_SCANCODE_LEFTBRACKET, '['}, {SDL_SCANCODE_RIGHTBRACKET, ']'},
+    {SDL_SCANCODE_SEMICOLON, ';'},   {SDL_SCANCODE_APOSTROPHE, '\''},
+    {SDL_SCANCODE_GRAVE, '`'},       {SDL_SCANCODE_BACKSLASH, '\\'},
+    {SDL_SCANCODE_COMMA, ','},       {SDL_SCANCODE_PERIOD, '.'},
+    {SDL_SCANCODE_SLASH, '/'},
 };
 
 template <std::size_t N>
@@ -84,8 +88,7 @@ int LetterOf(SDL_Keycode key, SDL_Scancode scancode) {
 
 bool IsTypewriterKey(SDL_Scancode scancode) {
   return (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_0) ||
-         (scancode >= SDL_SCANCODE_SPACE && scancode <= SDL_SCANCODE_SLASH) ||
-         scancode == SDL_SCANCODE_NONUSBACKSLASH;
+         (scancode >= SDL_SCANCODE_SPACE && scancode <= SDL_SCANCODE_SLASH) || scancode == SDL_SCANCODE_NONUSBACKSLASH;
 }
 
 // Ctrl with a typewriter key that is not a letter: the few the PC gives a code for, by the
@@ -93,17 +96,10 @@ bool IsTypewriterKey(SDL_Scancode scancode) {
 KeyPress ControlPunctuation(SDL_Keycode key) {
   char usKey;
   switch (key) {
-    case SDLK_AT:
-      usKey = '2';
-      break;
-    case SDLK_CARET:
-      usKey = '6';
-      break;
-    case SDLK_UNDERSCORE:
-      usKey = '-';
-      break;
-    default:
-      usKey = key > 0 && key < 0x7F ? static_cast<char>(key) : '\0';
+    case SDLK_AT: usKey = '2'; break;
+    case SDLK_CARET: usKey = '6'; break;
+    case SDLK_UNDERSCORE: usKey = '-'; break;
+    default: usKey = key > 0 && key < 0x7F ? static_cast<char>(key) : '\0';
   }
   const CtrlPunctuation typed = CtrlPunctuationCode(usKey);
   if (typed.extended) return Extended(typed.code);
@@ -126,26 +122,22 @@ KeyPress TranslateKey(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modi
 
   switch (scancode) {
     case SDL_SCANCODE_PRINTSCREEN:
-    case SDL_SCANCODE_SYSREQ:
-      return Only(Action::Screenshot);
+    case SDL_SCANCODE_SYSREQ: return Only(Action::Screenshot);
     case SDL_SCANCODE_PAUSE:
-    case SDL_SCANCODE_SCROLLLOCK:
-      return Only(ctrl ? Action::Break : Action::Nothing);
+    case SDL_SCANCODE_SCROLLLOCK: return Only(ctrl ? Action::Break : Action::Nothing);
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_RETURN2:
     case SDL_SCANCODE_KP_ENTER:
       if (alt) return Only(Action::ToggleFullscreen);
       return Codes({ctrl ? kCtrlEnterCode : kEnterCode});
-    case SDL_SCANCODE_ESCAPE:
-      return alt ? Extended(kAltEscape) : Codes({kEscapeCode});
+    case SDL_SCANCODE_ESCAPE: return alt ? Extended(kAltEscape) : Codes({kEscapeCode});
     case SDL_SCANCODE_BACKSPACE:
       return alt ? Extended(kAltBackspace) : Codes({ctrl ? kCtrlBackspaceCode : kBackspaceCode});
     case SDL_SCANCODE_TAB:
       if (alt) return Extended(kAltTab);
       if (ctrl) return Extended(kCtrlTab);
       return shift ? Extended(kShiftTab) : Codes({kTabCode});
-    default:
-      break;
+    default: break;
   }
   if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) {
     return Extended(FunctionKeyScanCode(scancode - SDL_SCANCODE_F1 + 1, form));
@@ -227,8 +219,7 @@ std::vector<KeyboardTranslator::Output> KeyboardTranslator::KeyDown(SDL_Keycode 
         pendingKey_ = key;
       }
       break;
-    case Action::Text:
-      break;
+    case Action::Text: break;
     case Action::Codes:
       if (press.maybeAltGr) {
         pending_ = true;

@@ -122,7 +122,7 @@ Session::~Session() {
 void Session::WakeFromProgram(void* self) {
   auto* session = static_cast<Session*>(self);
   const Uint32 type = session->wakeEvent_.load();
-  if (type == 0) return;  // not started yet: the event loop looks before it first waits
+  if (type == 0) return;                            // not started yet: the event loop looks before it first waits
   if (session->wakeQueued_.exchange(true)) return;  // one is on its way already
   SDL_Event event{};
   event.type = type;
@@ -192,9 +192,7 @@ int Session::FramePeriodMs() const {
   return std::max(1, 1000 / rate);
 }
 
-bool Session::Visible() const {
-  return !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
-}
+bool Session::Visible() const { return !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)); }
 
 void Session::SetTitle(const std::string& title) {
   if (title == title_) return;
@@ -272,14 +270,9 @@ void Session::Dispatch(const std::vector<KeyboardTranslator::Output>& outputs) {
         // or a file that never ends.
         if (backend_.PushBreak()) EndAfterClose();
         break;
-      case KeyPress::Action::ToggleFullscreen:
-        ToggleFullscreen();
-        break;
-      case KeyPress::Action::Screenshot:
-        TakeScreenshot();
-        break;
-      default:
-        break;
+      case KeyPress::Action::ToggleFullscreen: ToggleFullscreen(); break;
+      case KeyPress::Action::Screenshot: TakeScreenshot(); break;
+      default: break;
     }
   }
 }
@@ -317,14 +310,10 @@ void Session::HandleEvent(const SDL_Event& event) {
     return;
   }
   switch (event.type) {
-    case SDL_QUIT:
-      closing_ = true;
-      break;
+    case SDL_QUIT: closing_ = true; break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          closing_ = true;
-          break;
+        case SDL_WINDOWEVENT_CLOSE: closing_ = true; break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           repeat_.Forget();  // the key's release will not be seen
           break;
@@ -338,11 +327,8 @@ void Session::HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-          needPresent_ = true;
-          break;
-        default:
-          break;
+        case SDL_WINDOWEVENT_MAXIMIZED: needPresent_ = true; break;
+        default: break;
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
@@ -351,17 +337,10 @@ void Session::HandleEvent(const SDL_Event& event) {
       needPresent_ = true;
       break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      HandleKey(event.key);
-      break;
-    case SDL_SYSWMEVENT:
-      altGr_.Note(*event.syswm.msg);
-      break;
-    case SDL_TEXTINPUT:
-      Dispatch(keyboard_.TextInput(event.text.text));
-      break;
-    default:
-      break;
+    case SDL_KEYUP: HandleKey(event.key); break;
+    case SDL_SYSWMEVENT: altGr_.Note(*event.syswm.msg); break;
+    case SDL_TEXTINPUT: Dispatch(keyboard_.TextInput(event.text.text)); break;
+    default: break;
   }
 }
 
