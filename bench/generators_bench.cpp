@@ -11,7 +11,7 @@
 #include "graphics/graphics_screen.h"
 #include "pictures/bifurcation.h"
 #include "pictures/sierpinski.h"
-#include "platform/platform.h"
+#include "platform/machine/platform.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "palette/palette_table.h"
-#include "platform/platform.h"
-#include "platform/screen_render.h"
+#include "platform/machine/platform.h"
+#include "platform/render/screen_render.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "graphics/graphics_screen.h"
 #include "pictures/picture_files.h"
-#include "platform/platform.h"
+#include "platform/machine/platform.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "graphics/graphics_screen.h"
-#include "platform/platform.h"
+#include "platform/machine/platform.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "console_model.h"
 #include "fuzz_support.h"
-#include "platform/text_file.h"
+#include "platform/runtime/text_file.h"
 #include "shell/catalogues.h"
 
 namespace {

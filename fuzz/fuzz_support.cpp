@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/forwarding_backend.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/platform.h"
+#include "platform/backends/headless/headless_backend.h"
+#include "platform/machine/backend.h"
+#include "platform/machine/forwarding_backend.h"
+#include "platform/machine/platform.h"
+#include "platform/runtime/console.h"
 
 namespace fuzz {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless/key_script.h"
-#include "platform/text_file.h"
+#include "platform/backends/headless/key_script.h"
+#include "platform/runtime/text_file.h"
 
 namespace fuzz {
 

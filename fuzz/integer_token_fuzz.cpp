@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/integer_token.h"
-#include "platform/runtime_error.h"
-#include "platform/text_file.h"
+#include "platform/runtime/integer_token.h"
+#include "platform/runtime/runtime_error.h"
+#include "platform/runtime/text_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/headless/key_script.h"
+#include "platform/backends/headless/key_script.h"
 
 namespace {
 

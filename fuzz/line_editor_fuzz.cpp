@@ -7,9 +7,9 @@
 
 #include "console_model.h"
 #include "fuzz_support.h"
-#include "platform/console.h"
-#include "platform/integer_token.h"
-#include "platform/runtime_error.h"
+#include "platform/runtime/console.h"
+#include "platform/runtime/integer_token.h"
+#include "platform/runtime/runtime_error.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "fuzz_support.h"
 #include "graphics/graphics_screen.h"
 #include "pictures/picture_files.h"
-#include "platform/platform.h"
-#include "platform/runtime_error.h"
+#include "platform/machine/platform.h"
+#include "platform/runtime/runtime_error.h"
 
 namespace fuzz {
 

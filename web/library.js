@@ -1,5 +1,5 @@
-// The calls the program makes into its page (src/platform/web/page_calls.h). They hand over to
-// the worker's side of the page, Module.page (program-worker.js).
+// The calls the program makes into its page (src/platform/backends/web/page_calls.h). They hand
+// over to the worker's side of the page, Module.page (program-side.js).
 mergeInto(LibraryManager.library, {
   morveth_page_yield: function (milliseconds) {
     return Asyncify.handleSleep(function (wakeUp) {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/machine/platform.h"
 
 extern std::int16_t ScreenWidth;   // 320 once the graphics screen has opened
 extern std::int16_t ScreenHeight;  // 200 likewise; nothing reads it

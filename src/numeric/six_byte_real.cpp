@@ -1,7 +1,7 @@
 #include "numeric/six_byte_real.h"
 
 #include "numeric/sine_cosine.h"
-#include "platform/runtime_error.h"
+#include "platform/runtime/runtime_error.h"
 
 namespace numeric_detail {
 

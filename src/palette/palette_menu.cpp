@@ -1,7 +1,7 @@
 #include "palette/palette_menu.h"
 
 #include "palette/palette_table.h"
-#include "platform/console.h"
+#include "platform/runtime/console.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "numeric/six_byte_real.h"
-#include "platform/platform.h"
+#include "platform/machine/platform.h"
 
 PaletteColours PaletteTable{};
 

@@ -1,7 +1,7 @@
 #include "pictures/bifurcation.h"
 
 #include "graphics/graphics_screen.h"
-#include "platform/console.h"
+#include "platform/runtime/console.h"
 
 BifurcationState<SixByteReal> BifurcationVariables{};
 

@@ -5,7 +5,7 @@
 
 #include "graphics/graphics_screen.h"
 #include "palette/palette_menu.h"
-#include "platform/text_file.h"
+#include "platform/runtime/text_file.h"
 
 namespace {
 

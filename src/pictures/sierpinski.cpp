@@ -8,8 +8,8 @@
 #include "graphics/graphics_screen.h"
 #include "numeric/six_byte_real.h"
 #include "pictures/box_triangles.h"
-#include "platform/console.h"
-#include "platform/runtime_error.h"
+#include "platform/runtime/console.h"
+#include "platform/runtime/runtime_error.h"
 
 std::int16_t TriangleX1 = 0, TriangleY1 = 0, TriangleX2 = 0, TriangleY2 = 0, TriangleX3 = 0, TriangleY3 = 0;
 std::int16_t TriangleLevel = 0;

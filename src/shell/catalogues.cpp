@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "pictures/picture_files.h"
-#include "platform/console.h"
-#include "platform/text_file.h"
+#include "platform/runtime/console.h"
+#include "platform/runtime/text_file.h"
 #include "standard_pictures.h"
 
 namespace {

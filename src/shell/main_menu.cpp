@@ -1,6 +1,6 @@
 #include "pictures/bifurcation.h"
 #include "pictures/sierpinski.h"
-#include "platform/console.h"
+#include "platform/runtime/console.h"
 #include "shell/catalogues.h"
 #include "shell/program.h"
 

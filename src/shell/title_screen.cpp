@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/runtime/console.h"
 #include "shell/program.h"
 
 void TitleScreen() {

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "palette/palette_table.h"
-#include "platform/backend.h"
-#include "platform/platform.h"
+#include "platform/machine/backend.h"
+#include "platform/machine/platform.h"
 
 namespace {
 

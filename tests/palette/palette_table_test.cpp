@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <ostream>
 
-#include "platform/backend.h"
-#include "platform/platform.h"
+#include "platform/machine/backend.h"
+#include "platform/machine/platform.h"
 
 // Found by GoogleTest through the entry's own namespace.
 void PrintTo(const PaletteEntry& e, std::ostream* out) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/machine/platform.h"
 #include "support/test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pictures/picture_files.h"
-#include "platform/platform.h"
+#include "platform/machine/platform.h"
 #include "support/test_support.h"
 
 namespace {

@@ -20,7 +20,7 @@
 
 #include "graphics/graphics_screen.h"
 #include "pictures/sierpinski.h"
-#include "platform/platform.h"
+#include "platform/machine/platform.h"
 #include "support/test_support.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "graphics/draw_line.h"
 #include "graphics/graphics_screen.h"
-#include "platform/console.h"
-#include "platform/platform.h"
+#include "platform/machine/platform.h"
+#include "platform/runtime/console.h"
 #include "support/test_support.h"
 
 namespace {

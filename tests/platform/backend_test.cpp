@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/exit_codes.h"
-#include "platform/platform.h"
-#include "platform/runtime_error.h"
+#include "platform/machine/backend.h"
+#include "platform/machine/exit_codes.h"
+#include "platform/machine/platform.h"
+#include "platform/runtime/console.h"
+#include "platform/runtime/runtime_error.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Where the program reads its files from when started anywhere, and the program itself
 // started from an empty folder, from a folder with a catalogue, and moved into an install tree.
-#include "platform/data_folder.h"
+#include "platform/host/data_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

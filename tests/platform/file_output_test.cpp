@@ -1,7 +1,7 @@
 // Every file written whole or not at all, whatever stands at its name: each kind of target with
 // its outcome, and a set of files on a disk too small for it. Device nodes and full disks are
 // made on a tmpfs of the test's own (as root; skipped otherwise).
-#include "platform/file_output.h"
+#include "platform/host/file_output.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/integer_token.h"
+#include "platform/runtime/integer_token.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/key_script.h"
+#include "platform/backends/headless/key_script.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Screen images as PNG files: written quickly or small, the same pixels and pixel aspect either
 // way, whole or not at all.
-#include "platform/png_file.h"
+#include "platform/render/png_file.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

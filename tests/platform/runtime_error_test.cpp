@@ -1,6 +1,6 @@
 // The location in the run-time error message: the subsystem comes from the folder below the
 // source root only, wherever the checkout lives.
-#include "platform/runtime_error.h"
+#include "platform/runtime/runtime_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The renderer every backend shows the screen with: the text colours as the VGA shows them,
 // and the parts of a text cell that are easy to get wrong.
-#include "platform/screen_render.h"
+#include "platform/render/screen_render.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/platform.h"
-#include "platform/text_file.h"
+#include "platform/backends/headless/headless_backend.h"
+#include "platform/machine/platform.h"
+#include "platform/runtime/text_file.h"
 #include "test_support.h"
 
 namespace {

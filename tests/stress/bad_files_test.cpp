@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/forwarding_backend.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/headless/key_script.h"
-#include "platform/platform.h"
+#include "platform/backends/headless/headless_backend.h"
+#include "platform/backends/headless/key_script.h"
+#include "platform/machine/backend.h"
+#include "platform/machine/forwarding_backend.h"
+#include "platform/machine/platform.h"
+#include "platform/runtime/console.h"
 #include "shell/catalogues.h"
 #include "stress_support.h"
 #include "support/test_support.h"

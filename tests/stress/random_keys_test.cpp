@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/key_script.h"
-#include "platform/integer_token.h"
+#include "platform/backends/headless/key_script.h"
+#include "platform/runtime/integer_token.h"
 #include "stress_support.h"
 #include "support/test_support.h"
 

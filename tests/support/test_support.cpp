@@ -20,10 +20,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/headless/key_script.h"
+#include "platform/backends/headless/headless_backend.h"
+#include "platform/backends/headless/key_script.h"
+#include "platform/machine/backend.h"
+#include "platform/runtime/console.h"
 
 namespace test {
 

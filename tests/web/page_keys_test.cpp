@@ -1,6 +1,6 @@
 // The page's keyboard: browser key events as the PC's key codes, Alt with keypad digits, and
 // the PC's key repeat.
-#include "platform/web/page_keys.h"
+#include "platform/backends/web/page_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The screen as the program hands it to the page: taken, given back, and watched for changes.
-#include "platform/web/screen_state.h"
+#include "platform/backends/web/screen_state.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "platform/backend.h"
-#include "platform/platform.h"
+#include "platform/machine/backend.h"
+#include "platform/machine/platform.h"
 
 namespace {
 

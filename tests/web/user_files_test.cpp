@@ -1,6 +1,6 @@
 // The user's own files put into the program's folder: whole, under their own names, in place
 // of a file whose name differs only in letter case, and plain names only.
-#include "platform/web/user_files.h"
+#include "platform/backends/web/user_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The window's key mapping, without a display: SDL key codes and modifiers in, PC codes out.
-#include "platform/window/keyboard.h"
+#include "platform/backends/window/keyboard.h"
 
 #include <gtest/gtest.h>
 

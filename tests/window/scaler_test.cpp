@@ -1,7 +1,7 @@
 // How the screen's pixels become the window's, without a window: the changed part alone made
 // again, and the sharp way's promise at the window sizes people use: every screen pixel the
 // same size, an edge blended over at most one window pixel.
-#include "platform/window/scaler.h"
+#include "platform/render/scaler.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +9,18 @@
 #include <random>
 #include <string>
 
-#include "platform/screen_render.h"
-#include "platform/window/picture.h"
+#include "platform/render/screen_picture.h"
+#include "platform/render/screen_render.h"
 
 namespace {
 
-using platform::window::AxisTaps;
-using platform::window::Blend;
-using platform::window::Rect;
-using platform::window::Scaler;
-using platform::window::ScalerKind;
-using platform::window::ScreenRect;
-using platform::window::Tap;
+using platform::AxisTaps;
+using platform::Blend;
+using platform::Rect;
+using platform::Scaler;
+using platform::ScalerKind;
+using platform::ScreenRect;
+using platform::Tap;
 
 std::vector<std::uint32_t> RandomPicture(int width, int height, unsigned seed) {
   std::mt19937 random(seed);

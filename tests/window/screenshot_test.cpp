@@ -1,5 +1,5 @@
 // Where PrintScreen puts its pictures, what they are called and what they show.
-#include "platform/window/screenshot.h"
+#include "platform/backends/window/screenshot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The window's backend without a window: the keyboard FIFO between two threads, the waits,
 // Ctrl-Break, the close button and the last look after a run-time error.
-#include "platform/window/window_backend.h"
+#include "platform/backends/window/window_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/runtime_error.h"
+#include "platform/runtime/runtime_error.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/platform.h"
-#include "platform/window/signals.h"
-#include "platform/window/window_backend.h"
+#include "platform/backends/window/signals.h"
+#include "platform/backends/window/window_backend.h"
+#include "platform/machine/platform.h"
+#include "platform/runtime/console.h"
 #include "window_run.h"
 #include "x11_window.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/icon.h"
+#include "platform/backends/window/icon.h"
 #include "window_run.h"
 #include "x11_icon.h"
 

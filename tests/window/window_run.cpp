@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/window/scaler.h"
+#include "platform/render/scaler.h"
 #include "x11_window.h"
 
 namespace test {
@@ -28,8 +28,8 @@ Image Enlarged(const Image& picture, int width, int height) {
   std::vector<std::uint32_t> argb(picture.pixels.size());
   for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = 0xFF000000u | picture.pixels[i];
   Image out{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
-  platform::window::Scaler scaler;
-  scaler.Configure(platform::window::ScalerKind::Sharp, picture.width, picture.height, {0, 0, width, height});
+  platform::Scaler scaler;
+  scaler.Configure(platform::ScalerKind::Sharp, picture.width, picture.height, {0, 0, width, height});
   scaler.Scale(argb.data(), {0, 0, picture.width, picture.height}, out.pixels.data(), width);
   for (auto& p : out.pixels) p &= 0xFFFFFF;
   return out;

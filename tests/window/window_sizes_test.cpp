@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/window/notice.h"
+#include "platform/backends/window/notice.h"
 #include "test_support.h"
 #include "window_run.h"
 
@@ -87,7 +87,7 @@ TEST_F(WindowSizes, TheTextScreenAndAPictureFillTheSame43RectangleAtEverySize) {
   ASSERT_EQ(CountScreenshots(), before + 1);
   const std::string path = Output().substr(at + line.size(), end + 4 - at - line.size());
   const test::Place place = test::Expected43(3840, 2160);
-  const platform::window::Rect screen{place.x, place.y, place.w, place.h};
+  const platform::Rect screen{place.x, place.y, place.w, place.h};
   const auto notice = platform::window::DrawNotice("saved " + path, platform::window::NoticeScale(screen));
   const auto where = platform::window::NoticeRect(screen, notice);
   // The notice stays two seconds; only its area is read, so that even a slow run looks often.

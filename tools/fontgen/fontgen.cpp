@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/machine/cp437.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   }
   std::ofstream out(argv[3]);
   out << "// Made by fontgen from the console fonts " << argv[1] << " and " << argv[2] << ".\n"
-      << "#include \"platform/fonts.h\"\n\nnamespace platform {\n\n";
+      << "#include \"platform/machine/fonts.h\"\n\nnamespace platform {\n\n";
   if (!Emit(out, tall, "kFont8x16", 16) || !Emit(out, small, "kFont8x8", 8)) return 1;
   out << "}  // namespace platform\n";
   out.close();

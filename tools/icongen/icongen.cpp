@@ -132,7 +132,7 @@ bool WriteSource(const fs::path& path, const std::vector<std::uint8_t>& pixels) 
   return WriteWhole(path, [&](std::FILE* out) {
     std::string text = "// Made by icongen: the window's icon, " + std::to_string(kWindowIconSize) + "x" +
                        std::to_string(kWindowIconSize) +
-                       " RGBA.\n#include \"platform/window/icon.h\"\n\n"
+                       " RGBA.\n#include \"platform/backends/window/icon.h\"\n\n"
                        "namespace platform::window {\n\nconst unsigned char kIconPixels[kIconSize * kIconSize * 4] = {";
     for (std::size_t i = 0; i < pixels.size(); ++i) {
       text += (i % 16 == 0) ? "\n    " : " ";

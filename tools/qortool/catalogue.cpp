@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "colour_mapping.h"
-#include "platform/file_input.h"
-#include "platform/file_output.h"
-#include "platform/one_line.h"
+#include "platform/host/file_input.h"
+#include "platform/host/file_output.h"
+#include "platform/host/one_line.h"
 #include "qor_file.h"
 #include "standard_pictures.h"
 

@@ -3,7 +3,7 @@
 //   qortool julia --c RE,IM --width W [--iterations N] [--colours FIRST,STEP] [--inside I] -o FILE.qor
 //   qortool png FILE.qor --full|--mirrored [--palette 1..4] -o FILE.png
 //   qortool catalogue DIR [--recipes FILE] [--texts DIR]
-// Every output is written whole or not at all (platform/file_output.h); -o - is standard output.
+// Every output is written whole or not at all (platform/host/file_output.h); -o - is standard output.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
@@ -13,10 +13,10 @@
 #include "catalogue.h"
 #include "colour_mapping.h"
 #include "escape_time.h"
-#include "platform/command_line.h"
-#include "platform/exit_codes.h"
-#include "platform/one_line.h"
-#include "platform/process_signals.h"
+#include "platform/host/command_line.h"
+#include "platform/host/one_line.h"
+#include "platform/host/process_signals.h"
+#include "platform/machine/exit_codes.h"
 #include "png_export.h"
 #include "qor_file.h"
 #include "recipes.h"

@@ -6,10 +6,10 @@
 #include "graphics/graphics_screen.h"
 #include "palette/palette_table.h"
 #include "pictures/picture_files.h"
-#include "platform/backend.h"
-#include "platform/exit_codes.h"
-#include "platform/platform.h"
-#include "platform/png_file.h"
+#include "platform/machine/backend.h"
+#include "platform/machine/exit_codes.h"
+#include "platform/machine/platform.h"
+#include "platform/render/png_file.h"
 #include "qor_file.h"
 
 namespace qortool {

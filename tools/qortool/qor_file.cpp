@@ -1,6 +1,6 @@
 #include "qor_file.h"
 
-#include "platform/file_output.h"
+#include "platform/host/file_output.h"
 
 namespace qortool {
 

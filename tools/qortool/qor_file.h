@@ -12,7 +12,7 @@ namespace qortool {
 
 std::string EncodeRuns(const std::vector<std::int16_t>& samples);
 
-// Writes an output file as platform/file_output.h writes every file; "-" is standard output.
+// Writes an output file as platform/host/file_output.h writes every file; "-" is standard output.
 // Throws std::runtime_error (one line, naming the file and the reason).
 void WriteOutput(const std::filesystem::path& path, std::string_view bytes);
 

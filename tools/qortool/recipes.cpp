@@ -4,8 +4,8 @@
 #include <map>
 #include <set>
 
-#include "platform/file_input.h"
-#include "platform/one_line.h"
+#include "platform/host/file_input.h"
+#include "platform/host/one_line.h"
 #include "values.h"
 
 namespace qortool {

@@ -1,6 +1,6 @@
 #include "values.h"
 
-#include "platform/one_line.h"
+#include "platform/host/one_line.h"
 
 #include <charconv>
 #include <cmath>

@@ -3,11 +3,11 @@
 // files). The rest of test_support.h (processes, files) is for the native build alone.
 #include <gtest/gtest.h>
 
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/headless/key_script.h"
-#include "platform/headless/snapshot_files.h"
+#include "platform/backends/headless/headless_backend.h"
+#include "platform/backends/headless/key_script.h"
+#include "platform/backends/headless/snapshot_files.h"
+#include "platform/machine/backend.h"
+#include "platform/runtime/console.h"
 #include "support/test_support.h"
 
 namespace test {

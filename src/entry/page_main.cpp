@@ -1,0 +1,96 @@
+// morveth in a web page: the program, run by web/program-side.js (in a Web Worker). The page
+// starts it with no arguments (the program itself) or with "--keys SCRIPT": a headless run in
+// virtual time, whose snapshot files (but the PNGs) go to the page instead of a folder.
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/backends/headless/headless_backend.h"
+#include "platform/backends/headless/key_script.h"
+#include "platform/backends/headless/snapshot_files.h"
+#include "platform/backends/web/page_calls.h"
+#include "platform/backends/web/screen_state.h"
+#include "platform/backends/web/user_files.h"
+#include "platform/backends/web/web_backend.h"
+#include "platform/machine/exit_codes.h"
+#include "platform/machine/platform.h"
+#include "shell/program.h"
+
+namespace {
+
+constexpr const char* kProgramFolder = "/morveth";  // where the page's files are put
+
+platform::web::WebBackend backend;
+platform::web::ScreenWatcher watcher;
+std::span<const std::uint8_t> changedScreen;
+std::string fileError;
+
+void SendSnapshot(const std::string& name) {
+  for (const auto& file : platform::headless::SnapshotFiles()) {
+    const std::string fileName = name + file.extension;
+    morveth_page_snapshot(name.c_str(), fileName.c_str(), reinterpret_cast<const std::uint8_t*>(file.bytes.data()),
+                          file.bytes.size());
+  }
+}
+
+int RunScript(const std::string& keys) {
+  platform::headless::KeyScriptError error;
+  bool ok = false;
+  auto script = platform::headless::ParseKeyScript(keys, error, ok);
+  if (!ok) {
+    std::fprintf(stderr, "morveth: %s\n", error.message.c_str());
+    return platform::kExitUsage;
+  }
+  auto headless = platform::headless::MakeHeadlessBackend(std::move(script), SendSnapshot);
+  platform::InstallBackend(headless.get());
+  const int code = platform::RunProgram(StartProgram);
+  platform::InstallBackend(nullptr);
+  return code;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void morveth_push_keys(const std::uint8_t* codes, int count, int repeat) {
+  backend.PushKeyCodes({codes, static_cast<std::size_t>(count)}, repeat != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void morveth_push_break() { backend.PushBreak(); }
+
+// The size of the screen's state when it changed since the last call, else 0; the bytes are
+// at morveth_screen_bytes() until the next call.
+EMSCRIPTEN_KEEPALIVE int morveth_screen_changed() {
+  changedScreen = watcher.Changed();
+  return static_cast<int>(changedScreen.size());
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* morveth_screen_bytes() { return changedScreen.data(); }
+
+// Puts a file of the user's into the program's folder. Returns 0, or a one-line reason.
+EMSCRIPTEN_KEEPALIVE const char* morveth_add_file(const char* name, const std::uint8_t* bytes, int length) {
+  fileError = platform::web::AddUserFile(kProgramFolder, name, {bytes, static_cast<std::size_t>(length)});
+  return fileError.empty() ? nullptr : fileError.c_str();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+  // As the native program does with a data folder of its own that is missing: the current
+  // folder stays, and the catalogue text is then not found there.
+  if (::chdir(kProgramFolder) != 0) std::fprintf(stderr, "morveth: %s: %s\n", kProgramFolder, std::strerror(errno));
+  platform::ResetVideoHardware();
+  int code;
+  if (argc == 3 && std::strcmp(argv[1], "--keys") == 0) {
+    code = RunScript(argv[2]);
+  } else {
+    platform::InstallBackend(&backend);
+    code = platform::RunProgram(StartProgram);
+    platform::InstallBackend(nullptr);
+  }
+  morveth_page_finished(code);
+  return code;
+}

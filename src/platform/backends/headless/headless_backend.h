@@ -1,0 +1,48 @@
+// The headless backend: no window, a virtual clock and keys typed from a script.
+//
+// Keys are typed at a virtual typing time that starts at 0 and that only <wait MS> advances;
+// a key enters the keyboard buffer when the virtual clock reaches its typing time. The clock
+// moves only in Sleep (the program's pauses) and in a key read that would block (it jumps to
+// the next typing time), so computation takes no virtual time and every run is exactly
+// repeatable. The script is read as it is typed, never expanded: a run holds it in a few bytes
+// a key, however many of them are typed at once.
+//
+// The run ends with exit code 254 when a key read would block and nothing is left to type, or
+// in a pause when 60,000 virtual milliseconds have passed since the last key was typed or read,
+// whichever is later. At every end the screen is written as snapshot "exit".
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backends/headless/key_script.h"
+#include "platform/machine/backend.h"
+#include "platform/machine/exit_codes.h"
+
+namespace platform::headless {
+
+constexpr std::uint64_t kIdleLimitMilliseconds = 60000;
+
+// Takes snapshot NAME; throws std::runtime_error when it cannot, which ends the run with
+// kExitSnapshotFailed after one line on stderr.
+using SnapshotTaker = std::function<void(const std::string& name)>;
+
+std::unique_ptr<Backend> MakeHeadlessBackend(KeyScript script, SnapshotTaker takeSnapshot);
+std::unique_ptr<Backend> MakeHeadlessBackend(const std::vector<ScriptItem>& script, SnapshotTaker takeSnapshot);
+// Snapshots as files in `snapshotDirectory` (snapshot.h).
+std::unique_ptr<Backend> MakeHeadlessBackend(KeyScript script, std::filesystem::path snapshotDirectory);
+std::unique_ptr<Backend> MakeHeadlessBackend(const std::vector<ScriptItem>& script,
+                                             std::filesystem::path snapshotDirectory);
+
+// From another thread, for `headless` made by MakeHeadlessBackend (interrupt_watch.h): whether
+// a Ctrl-Break is pending; and the end of the run at once with exit code 255, after the exit
+// snapshot, once no file is half written. EndAtOnce returns only when the run is ending by
+// itself already.
+bool BreakPendingFromOutside(Backend& headless);
+void EndAtOnce(Backend& headless);
+
+}  // namespace platform::headless

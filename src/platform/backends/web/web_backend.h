@@ -1,0 +1,42 @@
+// The web backend: the program runs in a Web Worker as ordinary blocking code, so a long
+// drawing never holds up the page. Every wait (a key read with nothing typed, a pause) hands
+// the worker back to the browser until a key arrives or the time is up; that is when the page
+// is given the screen, if it changed, and when keys, Ctrl-Break and files come in.
+//
+// The page turns its keyboard events into PC key codes (page_keys.h); nothing in the buffer
+// is ever dropped, except that a held key's repeats are not queued while 15 codes are waiting
+// (the PC's buffer held 15 keys).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <span>
+
+#include "platform/machine/backend.h"
+
+namespace platform::web {
+
+class WebBackend final : public Backend {
+ public:
+  static constexpr std::size_t kRepeatLimit = 15;
+
+  // --- the page ---
+  void PushKeyCodes(std::span<const std::uint8_t> codes, bool repeat);
+  // Ctrl-Break: remembered, and leaves a 0 waiting, so a running palette cycle stops for it.
+  void PushBreak();
+
+  // --- the program ---
+  bool BufferHasKeyCode() override;
+  int TakeKeyCode() override;
+  void EmptyKeyBuffer() override;
+  bool BreakPending() override;
+  void Sleep(unsigned milliseconds) override;
+  std::uint64_t Milliseconds() override;
+  void Bell() override;
+
+ private:
+  std::deque<std::uint8_t> buffer_;
+  bool breakPending_ = false;
+};
+
+}  // namespace platform::web

@@ -1,0 +1,116 @@
+#include "platform/backends/window/screenshot.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/render/png_file.h"
+#include "platform/render/scaler.h"
+#include "platform/render/screen_picture.h"
+
+namespace platform::window {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kEnlargedWidth = 1600;
+
+bool IsFolder(const fs::path& path) {
+  std::error_code failure;
+  return !path.empty() && fs::is_directory(path, failure);
+}
+
+bool SameFolder(const fs::path& a, const fs::path& b) {
+  std::error_code failure;
+  return fs::equivalent(a, b, failure);
+}
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
+
+fs::path PicturesFolderFromUserDirs(const std::string& text, const fs::path& home) {
+  // Lines of the form XDG_PICTURES_DIR="$HOME/Pictures" or "/an/absolute/path"; the last wins.
+  fs::path found;
+  std::istringstream lines(text);
+  std::string line;
+  const std::string name = "XDG_PICTURES_DIR=";
+  while (std::getline(lines, line)) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, name.size(), name) != 0) continue;
+    std::string value = line.substr(start + name.size());
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) value.pop_back();
+    std::string unquoted;
+    const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+    const std::string inner = quoted ? value.substr(1, value.size() - 2) : value;
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+      if (inner[i] == '\\' && i + 1 < inner.size()) ++i;
+      unquoted += inner[i];
+    }
+    if (unquoted.rfind("$HOME", 0) == 0) {
+      if (home.empty()) continue;
+      unquoted = home.string() + unquoted.substr(5);
+    }
+    if (fs::path(unquoted).is_absolute()) found = unquoted;
+  }
+  return found;
+}
+
+fs::path ScreenshotFolder(const fs::path& startFolder) {
+  const fs::path home = Environment("HOME");
+  const std::string config = Environment("XDG_CONFIG_HOME");
+  const fs::path userDirs = (config.empty() ? home / ".config" : fs::path(config)) / "user-dirs.dirs";
+  fs::path pictures;
+  if (!home.empty() || !config.empty()) {
+    std::ifstream in(userDirs);
+    std::stringstream text;
+    text << in.rdbuf();
+    pictures = PicturesFolderFromUserDirs(text.str(), home);
+  }
+  if (pictures.empty()) pictures = Environment("XDG_PICTURES_DIR");
+  // The desktop's way of saying there is no pictures folder is to name the home folder.
+  if (IsFolder(pictures) && !(IsFolder(home) && SameFolder(pictures, home))) return pictures;
+  if (!home.empty() && IsFolder(home / "Pictures")) return home / "Pictures";
+  return startFolder.empty() ? fs::path(".") : startFolder;
+}
+
+fs::path ScreenshotPath(const fs::path& folder, std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string stem = std::string("morveth-") + stamp;
+  std::error_code failure;
+  for (int n = 1;; ++n) {
+    const std::string name = n == 1 ? stem + ".png" : stem + "-" + std::to_string(n) + ".png";
+    const fs::path path = folder / name;
+    if (!fs::exists(fs::symlink_status(path, failure))) return path;
+  }
+}
+
+ScreenImage EnlargedScreen(const ScreenImage& screen, bool keepAspect) {
+  ScreenImage enlarged;
+  enlarged.width = kEnlargedWidth;
+  enlarged.height = keepAspect ? kEnlargedWidth * 3 / 4 : kEnlargedWidth * kVgaHeight / kVgaWidth;
+  enlarged.pixelAspect = 1.0;
+  enlarged.pixels.assign(static_cast<std::size_t>(enlarged.width) * enlarged.height, 0);
+  Scaler scaler;
+  scaler.Configure(ScalerKind::Sharp, screen.width, screen.height, {0, 0, enlarged.width, enlarged.height});
+  scaler.Scale(screen.pixels.data(), {0, 0, screen.width, screen.height}, enlarged.pixels.data(), enlarged.width);
+  return enlarged;
+}
+
+fs::path SaveScreenshot(const ScreenshotOptions& options) {
+  // Like the snapshot files: blinking characters shown, the cursor left out.
+  const ScreenImage screen = RenderScreen(true, false);
+  const fs::path path = ScreenshotPath(ScreenshotFolder(options.startFolder), std::time(nullptr));
+  WritePng(path, options.raw ? screen : EnlargedScreen(screen, options.keepAspect), AtALink::ReplaceTheLink);
+  return path;
+}
+
+}  // namespace platform::window

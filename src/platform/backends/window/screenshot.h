@@ -1,0 +1,43 @@
+// PrintScreen: the screen as a PNG file where people keep their pictures, named after the local
+// time it was taken. By default the screen as the window shows it, at the monitor's shape: a
+// picture repeated exactly 5 x 6 times (1600x1200), the text screen enlarged the sharp way to
+// the same size; or the screen's own pixels (text 720x400, graphics 320x200, with the pixel
+// aspect in the pHYs chunk), as the snapshot files have them.
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "platform/render/screen_render.h"
+
+namespace platform::window {
+
+// The folder screenshots go to: the desktop's pictures folder (XDG_PICTURES_DIR as
+// user-dirs.dirs in $XDG_CONFIG_HOME, else ~/.config, sets it, else as the environment does,
+// unless it is the home folder itself), else ~/Pictures, else `startFolder`, the folder the
+// program was started in; each only when it is a folder.
+std::filesystem::path ScreenshotFolder(const std::filesystem::path& startFolder);
+
+// XDG_PICTURES_DIR from the text of a user-dirs.dirs file, "$HOME" replaced by `home`; empty
+// when the file does not set it.
+std::filesystem::path PicturesFolderFromUserDirs(const std::string& text, const std::filesystem::path& home);
+
+// A name in `folder` for a screenshot taken at `when` that no file has yet:
+// morveth-YYYYMMDD-HHMMSS.png, then -2, -3 … for more in the same second.
+std::filesystem::path ScreenshotPath(const std::filesystem::path& folder, std::time_t when);
+
+// `screen` (as RenderScreen draws it) as the window shows it, at 1600x1200 with `keepAspect`,
+// else 1600x1000, with square pixels.
+ScreenImage EnlargedScreen(const ScreenImage& screen, bool keepAspect);
+
+struct ScreenshotOptions {
+  bool raw = false;
+  bool keepAspect = true;
+  std::filesystem::path startFolder;
+};
+
+// Saves the current screen; returns the path written. Throws std::runtime_error on failure.
+std::filesystem::path SaveScreenshot(const ScreenshotOptions& options);
+
+}  // namespace platform::window

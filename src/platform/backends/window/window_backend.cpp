@@ -1,0 +1,177 @@
+#include "platform/backends/window/window_backend.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/machine/exit_codes.h"
+
+namespace platform::window {
+
+WindowBackend::WindowBackend(WakeFunction wake, void* context)
+    : wake_(wake), context_(context), logKeys_(std::getenv("MORVETH_KEY_LOG") != nullptr) {}
+
+// --- the window's thread ---
+
+void WindowBackend::PushKeyCodes(std::span<const std::uint8_t> codes, bool repeat) {
+  if (codes.empty()) return;
+  {
+    std::lock_guard hold(lock_);
+    if (repeat && buffer_.size() >= kRepeatLimit) return;
+    buffer_.insert(buffer_.end(), codes.begin(), codes.end());
+  }
+  changed_.notify_all();
+}
+
+bool WindowBackend::PushBreak() {
+  bool pending = false;
+  {
+    std::lock_guard hold(lock_);
+    pending = breakPending_;
+    breakPending_ = true;
+    buffer_.push_back(0);  // as the PC's Ctrl-Break: a running palette cycle stops for it
+  }
+  changed_.notify_all();
+  return pending;
+}
+
+void WindowBackend::NoteKeyPress() {
+  {
+    std::lock_guard hold(lock_);
+    ++keyPresses_;
+  }
+  changed_.notify_all();
+}
+
+void WindowBackend::RequestClose() {
+  {
+    std::lock_guard hold(lock_);
+    closeRequested_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool WindowBackend::ProgramWaiting() {
+  std::lock_guard hold(lock_);
+  return waiting_;
+}
+
+bool WindowBackend::ShowingEnd() {
+  std::lock_guard hold(lock_);
+  return showingEnd_;
+}
+
+std::uint32_t WindowBackend::BellRequests() {
+  std::lock_guard hold(lock_);
+  return bellRequests_;
+}
+
+bool WindowBackend::WaitUntilFinished(std::chrono::milliseconds timeout, int& exitCode) {
+  std::unique_lock hold(lock_);
+  if (!changed_.wait_for(hold, timeout, [this] { return finished_; })) return false;
+  exitCode = exitCode_;
+  return true;
+}
+
+bool WindowBackend::Finished(int& exitCode) {
+  std::lock_guard hold(lock_);
+  exitCode = exitCode_;
+  return finished_;
+}
+
+// --- the program's thread ---
+
+void WindowBackend::SetWaiting(std::unique_lock<std::mutex>& held, bool waiting) {
+  waiting_ = waiting;
+  held.unlock();
+  Wake();
+  held.lock();
+}
+
+void WindowBackend::EndForClose(std::unique_lock<std::mutex>& held) {
+  held.unlock();
+  EndProgram(kExitBreak, EndReason::WindowClosed);
+}
+
+void WindowBackend::Finish(int exitCode) {
+  {
+    std::lock_guard hold(lock_);
+    finished_ = true;
+    exitCode_ = exitCode;
+    waiting_ = true;  // nothing will touch the screen any more
+  }
+  changed_.notify_all();
+  Wake();
+}
+
+void WindowBackend::VideoModeSet() { Wake(); }
+void WindowBackend::DacSet() { Wake(); }
+
+bool WindowBackend::BufferHasKeyCode() {
+  std::lock_guard hold(lock_);
+  return !buffer_.empty();
+}
+
+int WindowBackend::TakeKeyCode() {
+  std::unique_lock hold(lock_);
+  auto ready = [this] { return breakPending_ || !buffer_.empty() || closeRequested_; };
+  if (!ready()) {
+    SetWaiting(hold, true);
+    changed_.wait(hold, ready);
+    SetWaiting(hold, false);
+  }
+  if (closeRequested_) EndForClose(hold);
+  if (breakPending_) return kBreakWhileWaiting;
+  const int code = buffer_.front();
+  buffer_.pop_front();
+  if (logKeys_) std::fprintf(stderr, "morveth: key code %d\n", code);
+  return code;
+}
+
+void WindowBackend::EmptyKeyBuffer() {
+  std::lock_guard hold(lock_);
+  buffer_.clear();
+}
+
+bool WindowBackend::BreakPending() {
+  std::lock_guard hold(lock_);
+  return breakPending_;
+}
+
+void WindowBackend::Sleep(unsigned milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  std::unique_lock hold(lock_);
+  if (closeRequested_) EndForClose(hold);
+  if (milliseconds == 0) return;
+  SetWaiting(hold, true);
+  changed_.wait_until(hold, end, [this] { return closeRequested_; });
+  SetWaiting(hold, false);
+  if (closeRequested_) EndForClose(hold);
+}
+
+std::uint64_t WindowBackend::Milliseconds() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
+}
+
+void WindowBackend::Bell() {
+  {
+    std::lock_guard hold(lock_);
+    ++bellRequests_;
+  }
+  Wake();
+}
+
+void WindowBackend::ProgramEnding(int, EndReason reason) {
+  if (reason != EndReason::RunTimeError) return;
+  // The message stays on the screen until a key or the close button.
+  std::unique_lock hold(lock_);
+  if (closeRequested_) return;
+  buffer_.clear();
+  showingEnd_ = true;
+  const std::uint64_t pressesBefore = keyPresses_;
+  SetWaiting(hold, true);
+  changed_.wait(hold, [&] { return keyPresses_ != pressesBefore || closeRequested_; });
+  SetWaiting(hold, false);
+}
+
+}  // namespace platform::window

@@ -1,0 +1,102 @@
+#include "platform/machine/platform.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/machine/backend.h"
+#include "platform/machine/exit_codes.h"
+
+namespace platform {
+
+VideoHardware video;
+
+namespace {
+
+constinit BareBackend bare;
+Backend* installed = &bare;
+std::mutex dacLock;
+
+struct ProgramEnd {
+  int exitCode;
+};
+
+void LoadDefaultDac() {
+  std::uint8_t rgb[kDacBytes] = {};
+  std::memcpy(rgb, kTextColourLevels, sizeof kTextColourLevels);
+  SetDacRegisters(rgb);
+}
+
+}  // namespace
+
+void Backend::ReportRunTimeError(std::string_view message) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(stderr);
+}
+
+int BareBackend::TakeKeyCode() { EndProgram(kExitScriptDone, EndReason::ScriptDone); }
+
+void InstallBackend(Backend* backend) { installed = backend ? backend : &bare; }
+Backend* InstalledBackend() { return installed; }
+
+void SetVideoMode(VideoMode mode) {
+  if (mode == VideoMode::Graphics) {
+    for (auto& b : video.vga) PokeByte(b, 0);
+  } else {
+    for (int i = 0; i < kTextColumns * kTextRows; ++i) {
+      PokeByte(video.text[2 * i], ' ');
+      PokeByte(video.text[2 * i + 1], kDefaultTextAttribute);
+    }
+  }
+  video.cursorColumn = 0;
+  video.cursorRow = 0;
+  LoadDefaultDac();
+  video.mode = mode;
+  installed->VideoModeSet();
+}
+
+void ResetVideoHardware() {
+  for (auto& b : video.vga) PokeByte(b, 0);
+  SetVideoMode(VideoMode::Text);
+}
+
+void SetDacRegisters(const std::uint8_t (&rgb)[kDacBytes]) {
+  {
+    std::lock_guard<std::mutex> hold(dacLock);
+    for (int i = 0; i < kDacBytes; ++i) video.dac[i] = rgb[i] & 63;
+    video.dacChanges.fetch_add(1, std::memory_order_release);
+  }
+  installed->DacSet();
+}
+
+void CopyDacRegisters(std::uint8_t (&rgb)[kDacBytes]) {
+  std::lock_guard<std::mutex> hold(dacLock);
+  std::memcpy(rgb, video.dac, kDacBytes);
+}
+
+bool BufferHasKeyCode() { return installed->BufferHasKeyCode(); }
+int TakeKeyCode() { return installed->TakeKeyCode(); }
+void EmptyKeyBuffer() { installed->EmptyKeyBuffer(); }
+bool BreakPending() { return installed->BreakPending(); }
+void Sleep(unsigned milliseconds) { installed->Sleep(milliseconds); }
+std::uint64_t Milliseconds() { return installed->Milliseconds(); }
+std::uint64_t LeapWholeTurns(std::uint64_t turnMilliseconds) { return installed->LeapWholeTurns(turnMilliseconds); }
+void Bell() { installed->Bell(); }
+
+void EndProgram(int exitCode, EndReason reason) {
+  installed->ProgramEnding(exitCode, reason);
+  throw ProgramEnd{exitCode};
+}
+
+int RunProgram(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const ProgramEnd& end) {
+    return end.exitCode;
+  }
+  // The program's procedures end the run themselves; returning is a normal end.
+  installed->ProgramEnding(0, EndReason::Normal);
+  return 0;
+}
+
+}  // namespace platform
