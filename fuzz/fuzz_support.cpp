@@ -64,22 +64,18 @@ std::string WithBufferEdge(std::string_view input, char pad) {
 
 int RunWithoutKeys(const std::function<void()>& body) {
   QuietBare backend;
-  platform::InstallBackend(&backend);
+  const platform::BackendInstalled installed(&backend);
   platform::ResetVideoHardware();
   ResetConsole();
-  const int code = platform::RunProgram(body);
-  platform::InstallBackend(nullptr);
-  return code;
+  return platform::RunProgram(body);
 }
 
 int RunWithKeys(std::vector<platform::headless::ScriptItem> keys, const std::function<void()>& body) {
   QuietHeadless backend(platform::headless::MakeHeadlessBackend(std::move(keys), "/nonexistent"));
-  platform::InstallBackend(&backend);
+  const platform::BackendInstalled installed(&backend);
   platform::ResetVideoHardware();
   ResetConsole();
-  const int code = platform::RunProgram(body);
-  platform::InstallBackend(nullptr);
-  return code;
+  return platform::RunProgram(body);
 }
 
 std::optional<std::int16_t> TextModel::ReadInteger() {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "build_version.h"
 #include "platform/backends/headless/headless_backend.h"
 #include "platform/backends/headless/interrupt_watch.h"
 #include "platform/backends/headless/key_script.h"
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
   CLI::App app{
       "MORVETH: Mandelbrot and Julia pictures, palettes and colour cycling, a Sierpinski "
       "triangle and a bifurcation diagram, on an 80x25 text screen and a 320x200 VGA screen."};
-  app.set_version_flag("--version", "morveth 2.00");
+  app.set_version_flag("--version", "morveth " MORVETH_VERSION_TEXT);
   bool headless = false;
   std::string keys, keysFile, snapshots = ".", directory;
   int scale = 0;
@@ -114,14 +115,9 @@ int main(int argc, char** argv) {
   platform::ResetVideoHardware();
   if (headless) {
     auto backend = platform::headless::MakeHeadlessBackend(std::move(script), snapshotDirectory);
-    platform::InstallBackend(backend.get());
-    int code = 0;
-    {
-      const platform::headless::InterruptWatch watch(*backend);
-      code = platform::RunProgram(StartProgram);
-    }
-    platform::InstallBackend(nullptr);
-    return code;
+    const platform::BackendInstalled installed(backend.get());
+    const platform::headless::InterruptWatch watch(*backend);
+    return platform::RunProgram(StartProgram);
   }
 #ifdef MORVETH_HAS_WINDOW
   platform::WindowOptions options;

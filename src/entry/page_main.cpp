@@ -39,17 +39,14 @@ void SendSnapshot(const std::string& name) {
 
 int RunScript(const std::string& keys) {
   platform::headless::KeyScriptError error;
-  bool ok = false;
-  auto script = platform::headless::ParseKeyScript(keys, error, ok);
-  if (!ok) {
+  auto script = platform::headless::KeyScript::Parse(keys, error);
+  if (!script) {
     std::fprintf(stderr, "morveth: %s\n", error.message.c_str());
     return platform::kExitUsage;
   }
-  auto headless = platform::headless::MakeHeadlessBackend(std::move(script), SendSnapshot);
-  platform::InstallBackend(headless.get());
-  const int code = platform::RunProgram(StartProgram);
-  platform::InstallBackend(nullptr);
-  return code;
+  auto headless = platform::headless::MakeHeadlessBackend(std::move(*script), SendSnapshot);
+  const platform::BackendInstalled installed(headless.get());
+  return platform::RunProgram(StartProgram);
 }
 
 }  // namespace
@@ -87,9 +84,8 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--keys") == 0) {
     code = RunScript(argv[2]);
   } else {
-    platform::InstallBackend(&backend);
+    const platform::BackendInstalled installed(&backend);
     code = platform::RunProgram(StartProgram);
-    platform::InstallBackend(nullptr);
   }
   morveth_page_finished(code);
   return code;

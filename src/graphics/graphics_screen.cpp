@@ -4,12 +4,13 @@
 
 std::int16_t ScreenWidth = 0;
 std::int16_t ScreenHeight = 0;
-std::uint16_t RowOffsetTable[200] = {};
+std::uint16_t RowOffsetTable[platform::kVgaHeight] = {};
 
 void OpenGraphicsScreen() {
-  ScreenWidth = 320;
-  ScreenHeight = 200;
-  for (std::int32_t r = 0; r < 200; ++r) RowOffsetTable[r] = static_cast<std::uint16_t>(r * ScreenWidth);
+  ScreenWidth = platform::kVgaWidth;
+  ScreenHeight = platform::kVgaHeight;
+  for (std::int32_t r = 0; r < platform::kVgaHeight; ++r)
+    RowOffsetTable[r] = static_cast<std::uint16_t>(r * ScreenWidth);
   platform::SetVideoMode(platform::VideoMode::Graphics);
   ClearPalette(PaletteTable);
   SetRampPalette(PaletteTable);

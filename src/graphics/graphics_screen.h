@@ -9,7 +9,9 @@
 extern std::int16_t ScreenWidth;   // 320 once the graphics screen has opened
 extern std::int16_t ScreenHeight;  // 200 likewise; nothing reads it
 // Offset of each row in video memory, so a pixel costs no multiplication.
-extern std::uint16_t RowOffsetTable[200];
+extern std::uint16_t RowOffsetTable[platform::kVgaHeight];
+// The screen's bounds as PlotPixel's unsigned coordinates meet them.
+inline constexpr std::uint32_t kPlotColumns = platform::kVgaWidth, kPlotRows = platform::kVgaHeight;
 
 // Graphics mode, memory cleared to index 0, the ramp palette in the table and the DAC.
 void OpenGraphicsScreen();
@@ -19,20 +21,21 @@ void CloseGraphicsScreen();
 // Every pixel of every picture passes here. Coordinates are unsigned, so a negative one from
 // a caller arrives as 32768 or more and is clipped with the rest; the bounds are fixed.
 inline void PlotPixel(std::uint16_t x, std::uint16_t y, std::uint8_t colour) {
-  if (x <= 319 && y <= 199) platform::PokeByte(platform::video.vga[std::size_t{RowOffsetTable[y]} + x], colour);
+  if (x < kPlotColumns && y < kPlotRows)
+    platform::PokeByte(platform::video.vga[std::size_t{RowOffsetTable[y]} + x], colour);
 }
 
 // `count` pixels from (x, y) to the right, or downward, written as PlotPixel would write each of
 // them; the run must not pass coordinate 65535. The bounds are tested once for the whole run.
 inline void PlotPixelRow(std::uint16_t x, std::uint16_t y, std::uint32_t count, std::uint8_t colour) {
-  if (y > 199 || x > 319) return;
-  const std::uint32_t end = x + count < 320u ? x + count : 320u;
+  if (y >= kPlotRows || x >= kPlotColumns) return;
+  const std::uint32_t end = x + count < kPlotColumns ? x + count : kPlotColumns;
   std::uint8_t* row = platform::video.vga + RowOffsetTable[y];
   for (std::uint32_t i = x; i < end; ++i) platform::PokeByte(row[i], colour);
 }
 inline void PlotPixelColumn(std::uint16_t x, std::uint16_t y, std::uint32_t count, std::uint8_t colour) {
-  if (y > 199 || x > 319) return;
-  const std::uint32_t end = y + count < 200u ? y + count : 200u;
+  if (y >= kPlotRows || x >= kPlotColumns) return;
+  const std::uint32_t end = y + count < kPlotRows ? y + count : kPlotRows;
   for (std::uint32_t row = y; row < end; ++row)
     platform::PokeByte(platform::video.vga[RowOffsetTable[row] + x], colour);
 }

@@ -5,6 +5,7 @@
 
 #include "graphics/graphics_screen.h"
 #include "palette/palette_menu.h"
+#include "pictures/picture_geometry.h"
 #include "platform/runtime/text_file.h"
 
 namespace {
@@ -14,8 +15,7 @@ namespace {
 // stretches that draw nothing are skipped by arithmetic, so a huge file costs time only for
 // what it draws.
 
-constexpr std::uint32_t kFullFrameRowLength = 321;
-constexpr std::uint32_t kMirroredColumnLength = 100;
+using namespace picture_geometry;
 
 // Moves a position (line, place in line) on by n samples, wrapping the 16-bit line counter.
 void Advance(std::int16_t& line, std::int16_t& place, std::uint32_t n, std::uint32_t lineLength,
@@ -28,7 +28,7 @@ void Advance(std::int16_t& line, std::int16_t& place, std::uint32_t n, std::uint
 void DrawFullFrameRun(std::int16_t& x, std::int16_t& y, std::int16_t colour, std::int16_t count) {
   if (count <= 0) return;
   std::uint32_t remaining = static_cast<std::uint32_t>(count);
-  if (colour >= 200) {
+  if (colour >= kDrawnBelow) {
     Advance(y, x, remaining, kFullFrameRowLength, 0);
     return;
   }
@@ -37,7 +37,7 @@ void DrawFullFrameRun(std::int16_t& x, std::int16_t& y, std::int16_t colour, std
     const auto row = static_cast<std::uint16_t>(y);
     const std::uint32_t leftInRow = kFullFrameRowLength - static_cast<std::uint32_t>(x);
     std::uint32_t n;
-    if (row < 200) {
+    if (row < kFullFrameRows) {
       n = std::min(remaining, leftInRow);
       PlotPixelRow(static_cast<std::uint16_t>(x), row, n, index);
       // Within the row: no need for Advance's division.
@@ -64,15 +64,15 @@ void DrawMirroredRun(std::int16_t& x, std::int16_t& y, std::int16_t colour, std:
   const auto index = static_cast<std::uint8_t>(colour);
   while (remaining > 0) {
     const auto column = static_cast<std::uint16_t>(x);
-    const auto mirrorColumn = static_cast<std::uint16_t>(320 - column);
+    const auto mirrorColumn = static_cast<std::uint16_t>(kMirrorX - column);
     const std::uint32_t leftInColumn = kMirroredColumnLength + 1 - static_cast<std::uint32_t>(y);
     std::uint32_t n;
-    if (column <= 320) {  // the sample or its mirror image is on the screen
+    if (column < kMirroredColumns) {  // the sample or its mirror image is on the screen
       n = std::min(remaining, leftInColumn);
       // One colour for the whole run, so the order of its pixels does not matter: the samples
       // go down the column, their mirror images up the mirror column.
       PlotPixelColumn(column, static_cast<std::uint16_t>(y), n, index);
-      PlotPixelColumn(mirrorColumn, static_cast<std::uint16_t>(200 - (y + n - 1)), n, index);
+      PlotPixelColumn(mirrorColumn, static_cast<std::uint16_t>(kMirrorY - (y + n - 1)), n, index);
       remaining -= n;
       if (n == leftInColumn) {
         y = 1;

@@ -15,7 +15,7 @@ std::int16_t TriangleX1 = 0, TriangleY1 = 0, TriangleX2 = 0, TriangleY2 = 0, Tri
 std::int16_t TriangleLevel = 0;
 std::int16_t TriangleCentreX = 160;
 std::int16_t TriangleCentreY = 100;
-std::uint16_t TriangleColour = 155;
+std::uint16_t TriangleColour = kFirstTriangleColour;
 
 namespace {
 
@@ -31,7 +31,7 @@ std::int16_t Corner(std::int16_t radius, int degrees, Angle f) {
   return Wrap16(RoundToInteger(radius * LoadReal(f(StoreReal(degrees)))));
 }
 
-inline std::uint8_t ColourAfterLevel(int level) { return static_cast<std::uint8_t>(level * 36 + 35); }
+inline std::uint16_t ColourAfterLevel(int level) { return static_cast<std::uint16_t>(level * 36 + 35); }
 
 struct Corners {  // relative to the centre, y pointing up
   std::int16_t x1, y1, x2, y2, x3, y3;
@@ -107,7 +107,7 @@ class BackwardPainter {
     Corners children[3];
     Halve(t, children);
     // The second and third parts begin with the colour the first one leaves.
-    const std::uint8_t later = level >= 2 ? ColourAfterLevel(level - 1) : entry;
+    const auto later = static_cast<std::uint8_t>(level >= 2 ? ColourAfterLevel(level - 1) : entry);
     Paint(children[2], level - 1, later);
     Paint(children[1], level - 1, later);
     Paint(children[0], level - 1, entry);
@@ -118,8 +118,8 @@ class BackwardPainter {
   void Finish() const {
     for (int n = 0; n < canvas_.takenCount; ++n) {
       const std::uint16_t i = canvas_.taken[n];
-      PlotPixel(static_cast<std::uint16_t>(i % 320), static_cast<std::uint16_t>(i / 320),
-                static_cast<std::uint8_t>(canvas_.pixels[i]));
+      PlotPixel(static_cast<std::uint16_t>(i % platform::kVgaWidth),
+                static_cast<std::uint16_t>(i / platform::kVgaWidth), static_cast<std::uint8_t>(canvas_.pixels[i]));
     }
   }
 
@@ -155,8 +155,8 @@ class BackwardPainter {
   // PlotPixel's clipping; the first colour to arrive stays.
   [[gnu::always_inline]] void Take(std::int16_t x, std::int16_t y, std::uint8_t colour) {
     const auto ux = static_cast<std::uint16_t>(x), uy = static_cast<std::uint16_t>(y);
-    if (ux > 319 || uy > 199) return;
-    const auto i = static_cast<std::uint16_t>(uy * 320 + ux);
+    if (ux >= platform::kVgaWidth || uy >= platform::kVgaHeight) return;
+    const auto i = static_cast<std::uint16_t>(uy * platform::kVgaWidth + ux);
     std::uint16_t& pixel = canvas_.pixels[i];
     if (!(pixel & kTaken)) {
       pixel = kTaken | colour;
@@ -186,7 +186,7 @@ class BackwardPainter {
         const std::int16_t value = stamp[box_triangles::Slot(dx, dy)];
         if (value == box_triangles::kUntouched) continue;
         Take(static_cast<std::int16_t>(screenX + dx), static_cast<std::int16_t>(screenY - dy),
-             value == box_triangles::kEntryColour ? entry : ColourAfterLevel(value));
+             static_cast<std::uint8_t>(value == box_triangles::kEntryColour ? entry : ColourAfterLevel(value)));
       }
     }
   }
@@ -211,7 +211,7 @@ void SubdivideTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
   painter.Paint({x1, y1, x2, y2, x3, y3}, level, static_cast<std::uint8_t>(TriangleColour));
   painter.Finish();
   // Every triangle above level 0 sets the colour when it is done; the first call is done last.
-  if (level > 0) TriangleColour = static_cast<std::uint16_t>(level * 36 + 35);
+  if (level > 0) TriangleColour = ColourAfterLevel(level);
 }
 
 void SierpinskiTriangle() {
@@ -224,7 +224,7 @@ void SierpinskiTriangle() {
   WriteText("Level => ");
   TriangleLevel = ReadIntegerLine();
   OpenGraphicsScreen();
-  TriangleColour = 155;
+  TriangleColour = kFirstTriangleColour;
   TriangleCentreX = 160;
   TriangleCentreY = 100;
   TriangleX1 = Corner(TriangleCentreX, 0, CosDegrees);

@@ -18,6 +18,8 @@ extern std::int16_t TriangleLevel;
 extern std::int16_t TriangleCentreX;  // 160, also the horizontal radius
 extern std::int16_t TriangleCentreY;  // 100, also the vertical radius
 extern std::uint16_t TriangleColour;  // for the next triangle drawn; its low byte is used
+// The colour of the first triangle of a run, before any level has finished.
+inline constexpr std::uint16_t kFirstTriangleColour = 155;
 
 // Key S of the main menu: asks for the level (yellow on blue, kept for every later text
 // screen), draws, and waits for a key.

@@ -53,9 +53,11 @@ int RunCatalogue(const fs::path& folder, std::string_view keys, void (*catalogue
   platform::ResetVideoHardware();
   ResetConsole();
   FaultAtKey backend(platform::headless::MakeHeadlessBackend(std::move(items), folder), faultKey, std::move(fault));
-  platform::InstallBackend(&backend);
-  const int code = platform::RunProgram(catalogue);
-  platform::InstallBackend(nullptr);
+  int code = 0;
+  {
+    const platform::BackendInstalled installed(&backend);
+    code = platform::RunProgram(catalogue);
+  }
   fs::current_path(before);
   return code;
 }

@@ -53,10 +53,8 @@ int RunHeadless(std::string_view script, const std::function<void()>& body,
   ResetConsole();
   auto backend = platform::headless::MakeHeadlessBackend(
       std::move(items), snapshotDirectory.empty() ? processSnapshots.path() : snapshotDirectory);
-  platform::InstallBackend(backend.get());
-  const int code = platform::RunProgram(body);
-  platform::InstallBackend(nullptr);
-  return code;
+  const platform::BackendInstalled installed(backend.get());
+  return platform::RunProgram(body);
 }
 
 ProcessResult RunProcess(const std::string& binary, const std::vector<std::string>& arguments,

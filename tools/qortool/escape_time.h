@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "escape_kernel.h"
+#include "pictures/picture_geometry.h"
 
 namespace qortool {
 
@@ -17,11 +18,11 @@ struct Complex {
 };
 
 // Samples per line as the loaders read them.
-constexpr int kFullFrameWidth = 321;
-constexpr int kFullFrameHeight = 200;
-constexpr int kMirroredWidth = 321;
-constexpr int kMirroredHeight = 100;            // rows 1..100
-constexpr int kMandelbrotIterationLimit = 200;  // counts of 200 or more show black anyway
+constexpr int kFullFrameWidth = picture_geometry::kFullFrameRowLength;
+constexpr int kFullFrameHeight = picture_geometry::kFullFrameRows;
+constexpr int kMirroredWidth = picture_geometry::kMirroredColumns;
+constexpr int kMirroredHeight = picture_geometry::kMirroredColumnLength;  // rows 1..100
+constexpr int kMandelbrotIterationLimit = 200;                            // counts of 200 or more show black anyway
 constexpr int kJuliaIterationLimit = 5000;
 
 // Pixels are 1.2 times taller than wide: 320x200 fills a 4:3 screen.

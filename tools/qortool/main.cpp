@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "build_version.h"
 #include "catalogue.h"
 #include "colour_mapping.h"
 #include "escape_time.h"
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
   platform::ReportWriteFailuresInsteadOfSignals();
   CLI::App app{"qortool: makes MORVETH's picture files (.qor) and PNG previews of them."};
   app.require_subcommand(1);
-  app.set_version_flag("--version", "qortool 2.00");
+  app.set_version_flag("--version", "qortool " MORVETH_VERSION_TEXT);
 
   std::string centre, c, width, iterations = "200", colours = "1,4", inside = "0", output, palette = "1";
   unsigned threads = 0;

@@ -53,4 +53,14 @@ class BareBackend : public Backend {
 void InstallBackend(Backend* backend);
 Backend* InstalledBackend();  // never nullptr
 
+// `backend` installed for the life of the scope, and the bare machine back at its end however
+// the scope is left, so an exception cannot leave a backend installed that no longer exists.
+class BackendInstalled {
+ public:
+  explicit BackendInstalled(Backend* backend) { InstallBackend(backend); }
+  ~BackendInstalled() { InstallBackend(nullptr); }
+  BackendInstalled(const BackendInstalled&) = delete;
+  BackendInstalled& operator=(const BackendInstalled&) = delete;
+};
+
 }  // namespace platform

@@ -39,17 +39,21 @@ int BareBackend::TakeKeyCode() { EndProgram(kExitScriptDone, EndReason::ScriptDo
 void InstallBackend(Backend* backend) { installed = backend ? backend : &bare; }
 Backend* InstalledBackend() { return installed; }
 
-void SetVideoMode(VideoMode mode) {
+void ClearScreenMemory(VideoMode mode, std::uint8_t textAttribute) {
   if (mode == VideoMode::Graphics) {
     for (auto& b : video.vga) PokeByte(b, 0);
   } else {
     for (int i = 0; i < kTextColumns * kTextRows; ++i) {
       PokeByte(video.text[2 * i], ' ');
-      PokeByte(video.text[2 * i + 1], kDefaultTextAttribute);
+      PokeByte(video.text[2 * i + 1], textAttribute);
     }
   }
   video.cursorColumn = 0;
   video.cursorRow = 0;
+}
+
+void SetVideoMode(VideoMode mode) {
+  ClearScreenMemory(mode, kDefaultTextAttribute);
   LoadDefaultDac();
   video.mode = mode;
   installed->VideoModeSet();

@@ -61,6 +61,9 @@ constexpr std::uint8_t kDefaultTextAttribute = 0x07;
 // standard text colours in the DAC.
 void ResetVideoHardware();
 
+// The memory of `mode` cleared (text: blanks in `textAttribute`; graphics: index 0) and the
+// cursor homed, without changing the mode: the one way the screen is cleared.
+void ClearScreenMemory(VideoMode mode, std::uint8_t textAttribute);
 // Video BIOS function 00h: sets the mode, clears its memory (text: blanks in light grey on
 // black; graphics: index 0), homes the cursor and, for the text mode, restores the standard
 // text colours.

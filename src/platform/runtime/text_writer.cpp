@@ -82,17 +82,6 @@ void WriteAtCursor(std::string_view text) {
   for (unsigned char c : text) WriteCharacter(c);
 }
 
-void BlankScreen() {
-  if (Graphics()) {
-    for (auto& b : video.vga) PokeByte(b, 0);
-  } else {
-    for (int i = 0; i < kTextColumns * kTextRows; ++i) {
-      PokeByte(video.text[2 * i], ' ');
-      PokeByte(video.text[2 * i + 1], attribute);
-    }
-  }
-  video.cursorColumn = 0;
-  video.cursorRow = 0;
-}
+void BlankScreen() { ClearScreenMemory(Graphics() ? VideoMode::Graphics : VideoMode::Text, attribute); }
 
 }  // namespace platform

@@ -24,10 +24,8 @@ int RunHeadless(std::string_view script, const std::function<void()>& body, cons
   ResetConsole();
   auto backend = platform::headless::MakeHeadlessBackend(
       std::move(items), [](const std::string&) { platform::headless::SnapshotFiles(); });
-  platform::InstallBackend(backend.get());
-  const int code = platform::RunProgram(body);
-  platform::InstallBackend(nullptr);
-  return code;
+  const platform::BackendInstalled installed(backend.get());
+  return platform::RunProgram(body);
 }
 
 }  // namespace test

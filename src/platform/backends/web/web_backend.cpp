@@ -4,29 +4,21 @@
 
 namespace platform::web {
 
-void WebBackend::PushKeyCodes(std::span<const std::uint8_t> codes, bool repeat) {
-  if (repeat && buffer_.size() >= kRepeatLimit) return;
-  buffer_.insert(buffer_.end(), codes.begin(), codes.end());
-}
+void WebBackend::PushKeyCodes(std::span<const std::uint8_t> codes, bool repeat) { keys_.Push(codes, repeat); }
 
-void WebBackend::PushBreak() {
-  breakPending_ = true;
-  buffer_.push_back(0);
-}
+void WebBackend::PushBreak() { keys_.PushBreak(); }
 
-bool WebBackend::BufferHasKeyCode() { return !buffer_.empty(); }
+bool WebBackend::BufferHasKeyCode() { return !keys_.Empty(); }
 
 int WebBackend::TakeKeyCode() {
-  while (!breakPending_ && buffer_.empty()) morveth_page_yield(-1);
-  if (breakPending_) return kBreakWhileWaiting;
-  const int code = buffer_.front();
-  buffer_.pop_front();
-  return code;
+  while (!keys_.BreakPending() && keys_.Empty()) morveth_page_yield(-1);
+  if (keys_.BreakPending()) return kBreakWhileWaiting;
+  return keys_.Take();
 }
 
-void WebBackend::EmptyKeyBuffer() { buffer_.clear(); }
+void WebBackend::EmptyKeyBuffer() { keys_.Clear(); }
 
-bool WebBackend::BreakPending() { return breakPending_; }
+bool WebBackend::BreakPending() { return keys_.BreakPending(); }
 
 void WebBackend::Sleep(unsigned milliseconds) {
   const double end = morveth_page_now() + milliseconds;

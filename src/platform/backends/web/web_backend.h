@@ -3,23 +3,20 @@
 // the worker back to the browser until a key arrives or the time is up; that is when the page
 // is given the screen, if it changed, and when keys, Ctrl-Break and files come in.
 //
-// The page turns its keyboard events into PC key codes (page_keys.h); nothing in the buffer
-// is ever dropped, except that a held key's repeats are not queued while 15 codes are waiting
-// (the PC's buffer held 15 keys).
+// The page turns its keyboard events into PC key codes (page_keys.h), into the keyboard
+// buffer the window keeps too (machine/key_buffer.h).
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <span>
 
 #include "platform/machine/backend.h"
+#include "platform/machine/key_buffer.h"
 
 namespace platform::web {
 
 class WebBackend final : public Backend {
  public:
-  static constexpr std::size_t kRepeatLimit = 15;
-
   // --- the page ---
   void PushKeyCodes(std::span<const std::uint8_t> codes, bool repeat);
   // Ctrl-Break: remembered, and leaves a 0 waiting, so a running palette cycle stops for it.
@@ -35,8 +32,7 @@ class WebBackend final : public Backend {
   void Bell() override;
 
  private:
-  std::deque<std::uint8_t> buffer_;
-  bool breakPending_ = false;
+  KeyBuffer keys_;
 };
 
 }  // namespace platform::web

@@ -38,6 +38,9 @@ namespace window {
 
 namespace {
 
+// The graphics screen's height at 4:3, where its 320 columns make pixels as tall as wide.
+constexpr int kFourByThreeHeight = kVgaWidth * 3 / 4;
+
 constexpr const char* kTitle = "MORVETH";
 constexpr std::uint64_t kMessageMs = 2000;  // a screenshot's message in the title and over the picture
 // After the close button, how long the program may take to reach a wait and end by itself
@@ -135,7 +138,7 @@ int Session::StartingScale() const {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 2;
   const int across = usable.w * 9 / 10 / kVgaWidth;
-  const int down = usable.h * 9 / 10 / (options_.keepAspect ? 240 : kVgaHeight);
+  const int down = usable.h * 9 / 10 / (options_.keepAspect ? kFourByThreeHeight : kVgaHeight);
   return std::clamp(std::min(across, down), 1, 8);
 }
 
@@ -168,7 +171,7 @@ void Session::Open() {
 
   const int scale = StartingScale();
   const int width = kVgaWidth * scale;
-  const int height = (options_.keepAspect ? 240 : kVgaHeight) * scale;
+  const int height = (options_.keepAspect ? kFourByThreeHeight : kVgaHeight) * scale;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   title_ = kTitle;
@@ -367,7 +370,7 @@ void Session::EndAfterClose() {
 // drawing has no wait and cannot be interrupted, so when the program has not finished within
 // kCloseGrace the window thread ends the process itself (EndAfterClose).
 int Session::Run(const std::function<void()>& body) {
-  InstallBackend(&backend_);
+  const BackendInstalled installed(&backend_);
   program_ = std::thread([this, body] { backend_.Finish(RunProgram(body)); });
   const int framePeriod = FramePeriodMs();
   std::uint64_t nextLook = 0;  // while the program works: when to look at video memory again
@@ -416,7 +419,6 @@ int Session::Run(const std::function<void()>& body) {
     }
   }
   program_.join();
-  InstallBackend(nullptr);
   return exitCode;
 }
 

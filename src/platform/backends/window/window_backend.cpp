@@ -16,8 +16,7 @@ void WindowBackend::PushKeyCodes(std::span<const std::uint8_t> codes, bool repea
   if (codes.empty()) return;
   {
     std::lock_guard hold(lock_);
-    if (repeat && buffer_.size() >= kRepeatLimit) return;
-    buffer_.insert(buffer_.end(), codes.begin(), codes.end());
+    if (!keys_.Push(codes, repeat)) return;
   }
   changed_.notify_all();
 }
@@ -26,9 +25,7 @@ bool WindowBackend::PushBreak() {
   bool pending = false;
   {
     std::lock_guard hold(lock_);
-    pending = breakPending_;
-    breakPending_ = true;
-    buffer_.push_back(0);  // as the PC's Ctrl-Break: a running palette cycle stops for it
+    pending = keys_.PushBreak();
   }
   changed_.notify_all();
   return pending;
@@ -108,33 +105,32 @@ void WindowBackend::DacSet() { Wake(); }
 
 bool WindowBackend::BufferHasKeyCode() {
   std::lock_guard hold(lock_);
-  return !buffer_.empty();
+  return !keys_.Empty();
 }
 
 int WindowBackend::TakeKeyCode() {
   std::unique_lock hold(lock_);
-  auto ready = [this] { return breakPending_ || !buffer_.empty() || closeRequested_; };
+  auto ready = [this] { return keys_.BreakPending() || !keys_.Empty() || closeRequested_; };
   if (!ready()) {
     SetWaiting(hold, true);
     changed_.wait(hold, ready);
     SetWaiting(hold, false);
   }
   if (closeRequested_) EndForClose(hold);
-  if (breakPending_) return kBreakWhileWaiting;
-  const int code = buffer_.front();
-  buffer_.pop_front();
+  if (keys_.BreakPending()) return kBreakWhileWaiting;
+  const int code = keys_.Take();
   if (logKeys_) std::fprintf(stderr, "morveth: key code %d\n", code);
   return code;
 }
 
 void WindowBackend::EmptyKeyBuffer() {
   std::lock_guard hold(lock_);
-  buffer_.clear();
+  keys_.Clear();
 }
 
 bool WindowBackend::BreakPending() {
   std::lock_guard hold(lock_);
-  return breakPending_;
+  return keys_.BreakPending();
 }
 
 void WindowBackend::Sleep(unsigned milliseconds) {
@@ -166,7 +162,7 @@ void WindowBackend::ProgramEnding(int, EndReason reason) {
   // The message stays on the screen until a key or the close button.
   std::unique_lock hold(lock_);
   if (closeRequested_) return;
-  buffer_.clear();
+  keys_.Clear();
   showingEnd_ = true;
   const std::uint64_t pressesBefore = keyPresses_;
   SetWaiting(hold, true);

@@ -1,9 +1,7 @@
 // The backend of the window, as the program's thread sees it, and the handful of calls by which
 // the window's thread feeds it keys and tells it the window was closed.
 //
-// The keyboard buffer is a FIFO under a mutex: every code goes in, in order, and none is ever
-// dropped, except that a held key's repeats are not queued while 15 codes are waiting (the
-// PC's buffer held 15 keys), so a held key does not run on long after it is let go.
+// The keyboard buffer (machine/key_buffer.h) is kept under a mutex.
 // Waits (a key read, a pause, the last look after a run-time error) sleep on a condition
 // variable; the window's thread is told each time the program starts or stops waiting, so it
 // can draw at the display's rate while the program works and sleep while it waits.
@@ -12,11 +10,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <span>
 
 #include "platform/machine/backend.h"
+#include "platform/machine/key_buffer.h"
 
 namespace platform::window {
 
@@ -28,7 +26,7 @@ class WindowBackend final : public Backend {
   using WakeFunction = void (*)(void* context);
   WindowBackend(WakeFunction wake, void* context);
 
-  static constexpr std::size_t kRepeatLimit = 15;
+  static constexpr std::size_t kRepeatLimit = KeyBuffer::kRepeatLimit;
 
   // --- the window's thread ---
   void PushKeyCodes(std::span<const std::uint8_t> codes, bool repeat);
@@ -78,8 +76,7 @@ class WindowBackend final : public Backend {
 
   std::mutex lock_;
   std::condition_variable changed_;  // keys, break, close, dismissal, finish
-  std::deque<std::uint8_t> buffer_;
-  bool breakPending_ = false;
+  KeyBuffer keys_;
   bool closeRequested_ = false;
   bool waiting_ = false;
   bool showingEnd_ = false;
