@@ -55,6 +55,7 @@ std::string Canonical(const std::vector<ScriptItem>& items) {
         script += "<wait " + std::to_string(item.value) + ">";
         break;
       case ScriptItem::Kind::Snapshot: script += "<snap " + item.name + ">"; break;
+      case ScriptItem::Kind::Gif: script += item.name.empty() ? "<gif>" : "<gif " + item.name + ">"; break;
     }
   }
   return script;
@@ -100,11 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   for (const ScriptItem& item : items) {
-    if (item.kind == ScriptItem::Kind::Snapshot &&
+    if (item.kind == ScriptItem::Kind::Gif && item.name.empty()) continue;  // <gif>: the end of a recording
+    if ((item.kind == ScriptItem::Kind::Snapshot || item.kind == ScriptItem::Kind::Gif) &&
         (item.name.empty() || item.name.size() > 64 || item.name[0] == '.' ||
          item.name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.") !=
              std::string::npos))
-      fuzz::Fail("snapshot name '" + item.name + "'");
+      fuzz::Fail("snapshot or GIF name '" + item.name + "'");
   }
   const std::string again = Canonical(items);
   bool okAgain = false;

@@ -32,6 +32,10 @@ int Usage(const std::string& message) {
   return platform::kExitUsage;
 }
 
+platform::GifSize GifSizeOf(const std::string& option) {
+  return option == "enlarged" ? platform::GifSize::Enlarged : platform::GifSize::Screen;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +67,10 @@ int main(int argc, char** argv) {
       app.add_option("--screenshot", screenshot,
                      "What PrintScreen saves: scaled (the screen as shown, 1600x1200) or raw (its own pixels)")
           ->check(CLI::IsMember({"scaled", "raw"}));
+  std::string gif = "screen";
+  app.add_option("--gif", gif,
+                 "Size of the palette's GIFs: screen (320x200) or enlarged (5 x 6, 1600x1200, square pixels)")
+      ->check(CLI::IsMember({"screen", "enlarged"}));
   app.footer([&] { return platform::DescribeDataFolder(platform::ChooseDataFolder(directory, argv[0])); });
   try {
     app.parse(argc, argv);
@@ -114,7 +122,7 @@ int main(int argc, char** argv) {
 
   platform::ResetVideoHardware();
   if (headless) {
-    auto backend = platform::headless::MakeHeadlessBackend(std::move(script), snapshotDirectory);
+    auto backend = platform::headless::MakeHeadlessBackend(std::move(script), snapshotDirectory, GifSizeOf(gif));
     const platform::BackendInstalled installed(backend.get());
     const platform::headless::InterruptWatch watch(*backend);
     return platform::RunProgram(StartProgram);
@@ -127,6 +135,7 @@ int main(int argc, char** argv) {
   options.scaler = scaler == "nearest" ? platform::ScalerKind::Nearest : platform::ScalerKind::Sharp;
   options.rawScreenshots = screenshot == "raw";
   options.startFolder = startFolder;
+  options.gifSize = GifSizeOf(gif);
   return platform::RunWindowedFromModule(options, StartProgram, argv[0]);
 #else
   std::fprintf(stderr, "morveth: cannot open a window: this build has no window; use --headless\n");

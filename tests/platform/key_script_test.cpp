@@ -62,6 +62,7 @@ TEST(KeyScript, NamesBecomeKeysAndDirections) {
       {"<Ctrl-Break>", {{Kind::Break, 0}}},
       {"<wait 0><wait 1500>", {{Kind::Wait, 0}, {Kind::Wait, 1500}}},
       {"<snap title><snap a_b-c.1>", {{Kind::Snapshot, 0, "title"}, {Kind::Snapshot, 0, "a_b-c.1"}}},
+      {"<gif turn><GIF><Gif a_b-c.1>", {{Kind::Gif, 0, "turn"}, {Kind::Gif, 0, ""}, {Kind::Gif, 0, "a_b-c.1"}}},
       {"a\r\nb\n", {{Kind::Key, 'a'}, {Kind::Key, 'b'}}},
       {"", {}},
   };
@@ -98,6 +99,10 @@ TEST(KeyScript, MistakesAreReportedWithTheirPlace) {
       {"<snap .hidden>", "snapshot name"},
       {"<snap a/b>", "snapshot name"},
       {"<snap >", "snapshot name"},
+      {"<gif ../x>", "GIF's name"},
+      {"<gif .hidden>", "GIF's name"},
+      {"<gif >", "GIF's name"},
+      {"<gifs>", "unknown key name <gifs>"},
       {"a\tb", "character 2: only printable ASCII"},
       // A name is shown cut, so that a script without ">" does not fill the line.
       {"<" + std::string(100000, 'n') + ">", "<nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...>"},
@@ -116,7 +121,7 @@ TEST(KeyScript, MistakesAreReportedWithTheirPlace) {
 TEST(KeyScript, TheCompactFormGivesBackEveryItem) {
   using platform::headless::KeyScript;
   using platform::headless::ScriptItem;
-  const std::string text = "aZ<Enter><Up><Alt-X><Ctrl-Break><wait 999999999><snap a_b-c.1><wait 0>~<F12>";
+  const std::string text = "aZ<Enter><Up><Alt-X><Ctrl-Break><wait 999999999><snap a_b-c.1><gif t><wait 0>~<gif><F12>";
   platform::headless::KeyScriptError error;
   const auto parsed = KeyScript::Parse(text, error);
   ASSERT_TRUE(parsed.has_value()) << error.message;
@@ -127,6 +132,8 @@ TEST(KeyScript, TheCompactFormGivesBackEveryItem) {
   items.push_back({Kind::Key, 127, {}});
   items.push_back({Kind::ExtendedKey, 255, {}});
   items.push_back({Kind::Snapshot, 0, std::string(64, 's')});
+  items.push_back({Kind::Gif, 0, std::string(64, 'g')});
+  items.push_back({Kind::Gif, 0, {}});
   for (const KeyScript& script : {*parsed, KeyScript(items)}) {
     std::size_t position = 0, next = 0, count = 0;
     KeyScript::Item item;

@@ -5,10 +5,13 @@
 // Device nodes and full disks are on a tmpfs of the test's own (as root; skipped otherwise).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,6 +36,7 @@ struct Writer {
   std::vector<std::string> alsoWritten;  // in the folder besides `name`
   bool looksRight(const std::string& bytes) const {
     if (name.ends_with(".png")) return bytes.starts_with("\x89PNG\r\n\x1a\n");
+    if (name.ends_with(".gif")) return bytes.starts_with("GIF89a") && bytes.ends_with(";");
     return !bytes.empty() && (name == "MAN.TXT" || (bytes[0] >= '0' && bytes[0] <= '9'));
   }
 };
@@ -58,6 +62,16 @@ std::vector<Writer> Writers() {
                                          "<Enter>x",   "--snapshots", folder.string()};
        },
        {"exit.attr", "exit.state", "exit.txt"}},
+      {"MorvethGif",
+       MORVETH_BINARY,
+       74,
+       "turn.gif",
+       [](const fs::path& folder, const std::string&) {
+         return std::vector<std::string>{
+             "--headless",  "--dir",        MORVETH_DATA_DIR, "--keys", "<Enter>ma<gif turn>s<wait 500><gif>xxx",
+             "--snapshots", folder.string()};
+       },
+       {"exit.attr", "exit.png", "exit.state", "exit.txt"}},
       {"QortoolPng",
        QORTOOL_BINARY,
        73,
@@ -251,6 +265,33 @@ TEST_P(SnapshotOnASmallDisk, LeavesNoneOfIt) {
   EXPECT_TRUE(run.err.ends_with(": No space left on device\n")) << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_EQ(test::Listing(disk->path()), std::vector<std::string>{});
+}
+
+// A GIF that a read-only folder refuses: one line that says so, nothing written, the run's
+// "cannot write" code. As root, whom no permission stops, the folder is a read-only tmpfs.
+TEST(GifIntoAReadOnlyFolder, IsRefusedWithOneLine) {
+  std::unique_ptr<test::ScratchTmpfs> tmpfs;
+  test::TempDir plain;
+  fs::path folder = plain.path();
+  if (geteuid() == 0) {
+    std::string why;
+    tmpfs = test::ScratchTmpfs::Mount("1m", why);
+    if (!tmpfs) GTEST_SKIP() << why;
+    folder = tmpfs->path();
+    if (mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      GTEST_SKIP() << "cannot make the tmpfs read-only: " << std::strerror(errno);
+    }
+  } else {
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  const auto run = test::RunMorveth({"--headless", "--dir", MORVETH_DATA_DIR, "--keys",
+                                     "<Enter>ma<gif turn>s<wait 500><gif>xxx", "--snapshots", folder.string()},
+                                    plain.path());
+  EXPECT_EQ(run.exitCode, 74);
+  EXPECT_TRUE(run.err.starts_with("morveth: cannot write " + (folder / "turn.gif").string())) << run.err;
+  EXPECT_NE(run.err.find(geteuid() == 0 ? "Read-only file system" : "Permission denied"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(test::Listing(folder), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SnapshotOnASmallDisk, testing::Values("4k", "12k", "20k", "64k"),

@@ -31,9 +31,6 @@ constexpr auto kDotBytes = [] {
   return bytes;
 }();
 
-// The 4:3 monitor shows every mode at the same size.
-double PixelAspect(int width, int height) { return (3.0 / height) / (4.0 / width); }
-
 ScreenImage RenderText(bool blinkVisible, bool cursorVisible) {
   ScreenImage image;
   image.width = kTextPixelWidth;
@@ -68,6 +65,9 @@ ScreenImage RenderGraphics() {
 }
 
 }  // namespace
+
+// The 4:3 monitor shows every mode at the same size.
+double PixelAspect(int width, int height) { return (3.0 / height) / (4.0 / width); }
 
 std::uint32_t TextColour(int index) { return kTextColourPixels[index & 15]; }
 

@@ -42,6 +42,9 @@ void TextCellLine(std::uint8_t character, std::uint8_t attribute, bool shown, bo
 void DrawTextCell(std::uint32_t* pixels, int pitch, int column, int row, std::uint8_t character, std::uint8_t attribute,
                   bool shown, bool cursor);
 
+// The height of a pixel over its width when a width x height screen fills a 4:3 monitor.
+double PixelAspect(int width, int height);
+
 struct ScreenImage {
   int width = 0;
   int height = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/host/file_output.h"
@@ -21,8 +22,19 @@ using Kind = ScriptItem::Kind;
 // read, plus the 0 that a Ctrl-Break from outside leaves. Snapshots sit in it in their place.
 class HeadlessBackend final : public Backend {
  public:
-  HeadlessBackend(KeyScript script, SnapshotTaker takeSnapshot)
-      : script_(std::move(script)), takeSnapshot_(std::move(takeSnapshot)), lastTypingTime_(script_.TotalWait()) {}
+  HeadlessBackend(KeyScript script, SnapshotTaker takeSnapshot, GifWriter writeGif)
+      : script_(std::move(script)),
+        takeSnapshot_(std::move(takeSnapshot)),
+        writeGif_(std::move(writeGif)),
+        lastTypingTime_(script_.TotalWait()) {}
+
+  void VideoModeSet() override {
+    if (recording_) EndGif();
+  }
+
+  void DacSet() override {
+    if (recording_ && !recording_->DacLoaded(now_)) EndGif();
+  }
 
   bool BufferHasKeyCode() override {
     Arrive();
@@ -72,7 +84,7 @@ class HeadlessBackend final : public Backend {
 
   std::uint64_t LeapWholeTurns(std::uint64_t turnMilliseconds) override {
     Arrive();
-    if (turnMilliseconds == 0 || Waiting() || breakPending_) return 0;
+    if (turnMilliseconds == 0 || Waiting() || breakPending_ || recording_) return 0;
     // Up to the first moment anything could happen: a key typed, or the end of the run.
     std::uint64_t limit = IdleEnd();
     if (!AllTyped()) limit = std::min(limit, NextTypingTime());
@@ -87,6 +99,7 @@ class HeadlessBackend final : public Backend {
       const HoldFileWrites hold;
       ending_ = true;
     }
+    if (recording_) EndGif();
     if (!snapshotFailed_) Snap("exit");
   }
 
@@ -164,6 +177,7 @@ class HeadlessBackend final : public Backend {
     while (read_ < arrived_ && script_.Read(read_, item, next)) {
       if (item.kind == Kind::Key || item.kind == Kind::ExtendedKey || item.kind == Kind::Break) return true;
       read_ = next;
+      if (item.kind == Kind::Gif) Gif(item.name);
       if (item.kind != Kind::Snapshot) continue;
       Snap(std::string(item.name));
       // A Ctrl-Break from outside empties the buffer when it acts: the snapshots after it too.
@@ -202,8 +216,42 @@ class HeadlessBackend final : public Backend {
     }
   }
 
+  // <gif NAME> and <gif>: a recording in place of the one going on, if any; one of nothing
+  // but the graphics screen.
+  void Gif(std::string_view name) {
+    if (recording_) EndGif();
+    if (name.empty()) return;
+    if (video.mode.load() != VideoMode::Graphics) {
+      Fail("cannot record " + std::string(name) + ".gif: no picture is on the screen");
+    }
+    gifName_ = name;
+    recording_.emplace(now_);
+  }
+
+  // The recording ends now and is written; one that cannot be ends the run as a snapshot does.
+  void EndGif() {
+    PaletteRecording recording = std::move(*recording_);
+    recording_.reset();
+    recording.Stop(now_);
+    try {
+      if (!writeGif_) throw std::runtime_error("cannot write " + gifName_ + ".gif: this run writes no files");
+      writeGif_(gifName_, recording.Frames());
+    } catch (const std::exception& e) {
+      Fail(e.what());
+    }
+  }
+
+  [[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "morveth: %s\n", message.c_str());
+    snapshotFailed_ = true;
+    EndProgram(kExitSnapshotFailed, EndReason::ScriptDone);
+  }
+
   const KeyScript script_;
   const SnapshotTaker takeSnapshot_;
+  const GifWriter writeGif_;
+  std::optional<PaletteRecording> recording_;
+  std::string gifName_;
   const std::uint64_t lastTypingTime_;
   std::size_t arrived_ = 0;       // the first item not yet typed
   std::uint64_t typedUntil_ = 0;  // the waits before it
@@ -225,12 +273,13 @@ HeadlessBackend& Headless(Backend& backend) {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeHeadlessBackend(KeyScript script, SnapshotTaker takeSnapshot) {
-  return std::make_unique<HeadlessBackend>(std::move(script), std::move(takeSnapshot));
+std::unique_ptr<Backend> MakeHeadlessBackend(KeyScript script, SnapshotTaker takeSnapshot, GifWriter writeGif) {
+  return std::make_unique<HeadlessBackend>(std::move(script), std::move(takeSnapshot), std::move(writeGif));
 }
 
-std::unique_ptr<Backend> MakeHeadlessBackend(const std::vector<ScriptItem>& script, SnapshotTaker takeSnapshot) {
-  return MakeHeadlessBackend(KeyScript(script), std::move(takeSnapshot));
+std::unique_ptr<Backend> MakeHeadlessBackend(const std::vector<ScriptItem>& script, SnapshotTaker takeSnapshot,
+                                             GifWriter writeGif) {
+  return MakeHeadlessBackend(KeyScript(script), std::move(takeSnapshot), std::move(writeGif));
 }
 
 bool BreakPendingFromOutside(Backend& headless) { return Headless(headless).BreakPendingFromOutside(); }

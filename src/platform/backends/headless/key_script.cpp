@@ -119,6 +119,14 @@ bool ParseInto(std::string_view script, KeyScriptError& error, Sink sink) {
         return fail(i, shown + ": a snapshot name is 1 to 64 letters, digits, '_', '-' or '.', not starting with '.'");
       }
       sink(ScriptItem::Kind::Snapshot, 0, stem);
+    } else if (SameIgnoringCase(name, "gif")) {
+      sink(ScriptItem::Kind::Gif, 0, {});
+    } else if (SameIgnoringCase(name.substr(0, std::min<std::size_t>(name.size(), 4)), "gif ")) {
+      const std::string_view stem = name.substr(4);
+      if (!ValidSnapshotName(stem)) {
+        return fail(i, shown + ": a GIF's name is 1 to 64 letters, digits, '_', '-' or '.', not starting with '.'");
+      }
+      sink(ScriptItem::Kind::Gif, 0, stem);
     } else if (SameIgnoringCase(name, "Ctrl-Break")) {
       sink(ScriptItem::Kind::Break, 0, {});
     } else if (auto scan = ExtendedKeyScanCode(name)) {
@@ -151,6 +159,7 @@ enum Marker : unsigned char {
   kWait = 0x82,      // then the milliseconds, four bytes, least significant first
   kSnapshot = 0x83,  // then the length of the name (a byte) and the name
   kOtherKey = 0x84,  // then a key code of 0x80 or more
+  kGif = 0x85,       // then the length of the name (a byte, 0 to stop) and the name
 };
 
 }  // namespace
@@ -197,9 +206,10 @@ void KeyScript::Append(ScriptItem::Kind kind, int value, std::string_view name) 
       totalWait_ += ms;
       break;
     }
-    case ScriptItem::Kind::Snapshot: {
+    case ScriptItem::Kind::Snapshot:
+    case ScriptItem::Kind::Gif: {
       const std::string_view stem = name.substr(0, 255);
-      bytes_ += static_cast<char>(kSnapshot);
+      bytes_ += static_cast<char>(kind == ScriptItem::Kind::Gif ? kGif : kSnapshot);
       bytes_ += byte(static_cast<int>(stem.size()));
       bytes_.append(stem);
       break;
@@ -237,9 +247,10 @@ bool KeyScript::Read(std::size_t position, Item& item, std::size_t& next) const 
       next = position + 5;
       return true;
     }
-    case kSnapshot: {
+    case kSnapshot:
+    case kGif: {
       const std::size_t length = at(position + 1);
-      item.kind = ScriptItem::Kind::Snapshot;
+      item.kind = first == kGif ? ScriptItem::Kind::Gif : ScriptItem::Kind::Snapshot;
       item.name = std::string_view(bytes_).substr(position + 2, length);
       next = position + 2 + length;
       return true;

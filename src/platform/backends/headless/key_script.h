@@ -12,10 +12,10 @@
 namespace platform::headless {
 
 struct ScriptItem {
-  enum class Kind { Key, ExtendedKey, Break, Wait, Snapshot };
+  enum class Kind { Key, ExtendedKey, Break, Wait, Snapshot, Gif };
   Kind kind;
   int value = 0;     // Key: character code; ExtendedKey: scan code; Wait: milliseconds
-  std::string name;  // Snapshot: file name stem
+  std::string name;  // Snapshot, Gif: file name stem (Gif: empty to stop the recording)
 };
 
 struct KeyScriptError {
@@ -39,7 +39,7 @@ class KeyScript {
   struct Item {
     ScriptItem::Kind kind;
     int value = 0;
-    std::string_view name;  // Snapshot: into the script, valid while it lives
+    std::string_view name;  // Snapshot, Gif: into the script, valid while it lives
   };
 
   KeyScript() = default;

@@ -5,6 +5,7 @@
 #include "platform/backends/headless/headless_backend.h"
 #include "platform/backends/headless/snapshot_files.h"
 #include "platform/host/file_output.h"
+#include "platform/render/gif_file.h"
 #include "platform/render/png_file.h"
 #include "platform/render/screen_render.h"
 
@@ -25,15 +26,21 @@ void WriteSnapshot(const std::filesystem::path& directory, const std::string& na
   files.Commit();
 }
 
-std::unique_ptr<Backend> MakeHeadlessBackend(KeyScript script, std::filesystem::path snapshotDirectory) {
-  return MakeHeadlessBackend(std::move(script), [directory = std::move(snapshotDirectory)](const std::string& name) {
-    WriteSnapshot(directory, name);
-  });
+std::unique_ptr<Backend> MakeHeadlessBackend(KeyScript script, std::filesystem::path snapshotDirectory,
+                                             GifSize gifSize) {
+  auto writeGif = [directory = snapshotDirectory, gifSize](const std::string& name,
+                                                           const std::vector<PaletteFrame>& frames) {
+    WriteWholeFile(directory / (name + ".gif"), EncodeGif(frames, gifSize), AtALink::ReplaceTheLink);
+  };
+  return MakeHeadlessBackend(
+      std::move(script),
+      [directory = std::move(snapshotDirectory)](const std::string& name) { WriteSnapshot(directory, name); },
+      std::move(writeGif));
 }
 
 std::unique_ptr<Backend> MakeHeadlessBackend(const std::vector<ScriptItem>& script,
-                                             std::filesystem::path snapshotDirectory) {
-  return MakeHeadlessBackend(KeyScript(script), std::move(snapshotDirectory));
+                                             std::filesystem::path snapshotDirectory, GifSize gifSize) {
+  return MakeHeadlessBackend(KeyScript(script), std::move(snapshotDirectory), gifSize);
 }
 
 }  // namespace platform::headless
