@@ -119,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Alt-B alone", SDLK_b, SDL_SCANCODE_B, kAlt, Action::Codes, {0, 48}},
         KeyCase{"PrintScreen", SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN, kNone, Action::Screenshot, {}},
         KeyCase{"Ctrl-left Alt-S is PrintScreen", SDLK_s, SDL_SCANCODE_S, kCtrl | kAlt, Action::Screenshot, {}},
+        KeyCase{"Ctrl-left Alt-G records a GIF", SDLK_g, SDL_SCANCODE_G, kCtrl | kAlt, Action::RecordGif, {}},
+        KeyCase{"Scroll Lock records a GIF", SDLK_SCROLLLOCK, SDL_SCANCODE_SCROLLLOCK, kNone, Action::RecordGif, {}},
         KeyCase{"Alt-Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, kAlt, Action::ToggleFullscreen, {}},
         KeyCase{"Shift alone", SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, kShift, Action::Nothing, {}},
         KeyCase{"AltGr as a mode switch", SDLK_q, SDL_SCANCODE_Q, KMOD_MODE, Action::Text, {}}),

@@ -419,7 +419,7 @@ std::string WindowRun::Complaints() {
   std::string rest;
   std::istringstream lines(Output());
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("morveth: saved the screen as ", 0) == 0 || line.rfind("morveth: key code ", 0) == 0) continue;
+    if (line.rfind("morveth: saved ", 0) == 0 || line.rfind("morveth: key code ", 0) == 0) continue;
     rest += line + "\n";
   }
   return rest;

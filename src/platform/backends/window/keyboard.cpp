@@ -123,8 +123,8 @@ KeyPress TranslateKey(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modi
   switch (scancode) {
     case SDL_SCANCODE_PRINTSCREEN:
     case SDL_SCANCODE_SYSREQ: return Only(Action::Screenshot);
-    case SDL_SCANCODE_PAUSE:
-    case SDL_SCANCODE_SCROLLLOCK: return Only(ctrl ? Action::Break : Action::Nothing);
+    case SDL_SCANCODE_PAUSE: return Only(ctrl ? Action::Break : Action::Nothing);
+    case SDL_SCANCODE_SCROLLLOCK: return Only(ctrl ? Action::Break : Action::RecordGif);
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_RETURN2:
     case SDL_SCANCODE_KP_ENTER:
@@ -166,6 +166,7 @@ KeyPress TranslateKey(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modi
     const int letter = LetterOf(key, scancode);
     if (letter == 'b' - 'a') return Only(Action::Break);
     if (letter == 's' - 'a') return Only(Action::Screenshot);
+    if (letter == 'g' - 'a') return Only(Action::RecordGif);
   }
   if (ctrl && alt) return Only(Action::Text);  // AltGr reported as Ctrl+Alt
   if (!IsTypewriterKey(scancode)) return Only(ctrl || alt ? Action::Nothing : Action::Text);
@@ -238,6 +239,7 @@ std::vector<KeyboardTranslator::Output> KeyboardTranslator::KeyDown(SDL_Keycode 
     case Action::Break:
     case Action::ToggleFullscreen:
     case Action::Screenshot:
+    case Action::RecordGif:
       if (!repeat) out.push_back({press.action, {}, false});
       break;
   }

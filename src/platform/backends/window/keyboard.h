@@ -31,6 +31,7 @@ struct KeyPress {
                        // Ctrl + left Alt + B for keyboards with neither key
     ToggleFullscreen,  // Alt+Enter
     Screenshot,        // PrintScreen, or Ctrl + left Alt + S: never reaches the program
+    RecordGif,         // Scroll Lock, or Ctrl + left Alt + G: starts or stops a GIF of the palette
     AltDigit,          // Alt held with a keypad digit: `codes[0]` is the digit
   };
   Action action = Action::Nothing;
@@ -56,7 +57,7 @@ using platform::TextToCode;
 class KeyboardTranslator {
  public:
   struct Output {
-    KeyPress::Action action;  // Codes, Break, ToggleFullscreen or Screenshot
+    KeyPress::Action action;  // Codes, Break, ToggleFullscreen, Screenshot or RecordGif
     std::vector<std::uint8_t> codes;
     bool repeat;  // made by the desktop's repeat of a held key
   };

@@ -79,7 +79,7 @@ fs::path ScreenshotFolder(const fs::path& startFolder) {
   return startFolder.empty() ? fs::path(".") : startFolder;
 }
 
-fs::path ScreenshotPath(const fs::path& folder, std::time_t when) {
+fs::path ScreenshotPath(const fs::path& folder, std::time_t when, const std::string& extension) {
   std::tm local{};
   localtime_r(&when, &local);
   char stamp[32];
@@ -87,7 +87,7 @@ fs::path ScreenshotPath(const fs::path& folder, std::time_t when) {
   const std::string stem = std::string("morveth-") + stamp;
   std::error_code failure;
   for (int n = 1;; ++n) {
-    const std::string name = n == 1 ? stem + ".png" : stem + "-" + std::to_string(n) + ".png";
+    const std::string name = n == 1 ? stem + extension : stem + "-" + std::to_string(n) + extension;
     const fs::path path = folder / name;
     if (!fs::exists(fs::symlink_status(path, failure))) return path;
   }

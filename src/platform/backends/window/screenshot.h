@@ -24,8 +24,9 @@ std::filesystem::path ScreenshotFolder(const std::filesystem::path& startFolder)
 std::filesystem::path PicturesFolderFromUserDirs(const std::string& text, const std::filesystem::path& home);
 
 // A name in `folder` for a screenshot taken at `when` that no file has yet:
-// morveth-YYYYMMDD-HHMMSS.png, then -2, -3 … for more in the same second.
-std::filesystem::path ScreenshotPath(const std::filesystem::path& folder, std::time_t when);
+// morveth-YYYYMMDD-HHMMSS.png, then -2, -3 … for more in the same second (.gif for a GIF).
+std::filesystem::path ScreenshotPath(const std::filesystem::path& folder, std::time_t when,
+                                     const std::string& extension = ".png");
 
 // `screen` (as RenderScreen draws it) as the window shows it, at 1600x1200 with `keepAspect`,
 // else 1600x1000, with square pixels.

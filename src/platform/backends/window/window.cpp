@@ -29,7 +29,9 @@
 #include "platform/backends/window/sdl_check.h"
 #include "platform/backends/window/signals.h"
 #include "platform/backends/window/window_backend.h"
+#include "platform/host/file_output.h"
 #include "platform/machine/exit_codes.h"
+#include "platform/render/gif_file.h"
 #include "platform/render/screen_picture.h"
 
 namespace platform {
@@ -76,6 +78,9 @@ class Session {
   void Dispatch(const std::vector<KeyboardTranslator::Output>& outputs);
   void ToggleFullscreen();
   void TakeScreenshot();
+  void ToggleRecording();
+  void SaveRecordings();
+  void Announce(const std::string& message);
   void SetTitle(const std::string& title);
   void UpdateTitle(std::uint64_t now);
   // Brings the texture up to date and presents when anything changed (or `force`).
@@ -260,6 +265,37 @@ void Session::TakeScreenshot() {
   noticeShown_ = false;  // a new message replaces one still shown
 }
 
+void Session::Announce(const std::string& message) {
+  message_ = message;
+  messageUntil_ = Now() + kMessageMs;
+  noticeShown_ = false;  // a new message replaces one still shown
+}
+
+void Session::ToggleRecording() {
+  if (backend_.Recording()) {
+    backend_.StopRecording();  // saved when the loop takes it
+    return;
+  }
+  Announce(backend_.StartRecording() ? "recording the palette" : "a GIF needs a picture on the screen");
+}
+
+// As a screenshot is saved: where screenshots go, named the same way, said the same way.
+void Session::SaveRecordings() {
+  for (const PaletteRecording& recording : backend_.TakeFinishedRecordings()) {
+    try {
+      const std::string gif = EncodeGif(recording.Frames(), options_.gifSize);
+      const std::filesystem::path path =
+          ScreenshotPath(ScreenshotFolder(options_.startFolder), std::time(nullptr), ".gif");
+      WriteWholeFile(path, gif, AtALink::ReplaceTheLink);
+      Announce("saved " + path.string());
+      Warn("saved " + std::to_string(recording.Frames().size()) + " steps of the palette as " + path.string());
+    } catch (const std::exception& e) {
+      Announce(std::string("GIF failed: ") + e.what());
+      Warn(message_);
+    }
+  }
+}
+
 void Session::Dispatch(const std::vector<KeyboardTranslator::Output>& outputs) {
   for (const auto& out : outputs) {
     switch (out.action) {
@@ -275,6 +311,7 @@ void Session::Dispatch(const std::vector<KeyboardTranslator::Output>& outputs) {
         break;
       case KeyPress::Action::ToggleFullscreen: ToggleFullscreen(); break;
       case KeyPress::Action::Screenshot: TakeScreenshot(); break;
+      case KeyPress::Action::RecordGif: ToggleRecording(); break;
       default: break;
     }
   }
@@ -297,7 +334,7 @@ void Session::HandleKey(const SDL_KeyboardEvent& key) {
   // Any real key press ends the last look after a run-time error; PrintScreen and Alt+Enter
   // do not, so the message can be saved or seen in full screen.
   if (!desktopRepeat && !modifier && action != KeyPress::Action::Screenshot &&
-      action != KeyPress::Action::ToggleFullscreen) {
+      action != KeyPress::Action::ToggleFullscreen && action != KeyPress::Action::RecordGif) {
     backend_.NoteKeyPress();
   }
   if (!desktopRepeat && !modifier) {
@@ -395,6 +432,8 @@ int Session::Run(const std::function<void()>& body) {
     }
     Dispatch(keyboard_.EndOfEvents());
 
+    SaveRecordings();
+
     if (closing_) {
       backend_.RequestClose();
       if (!backend_.WaitUntilFinished(kCloseGrace, exitCode)) EndAfterClose();
@@ -419,6 +458,7 @@ int Session::Run(const std::function<void()>& body) {
     }
   }
   program_.join();
+  SaveRecordings();  // one the end of the run stopped
   return exitCode;
 }
 

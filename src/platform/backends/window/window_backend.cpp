@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/machine/exit_codes.h"
 
@@ -100,8 +101,21 @@ void WindowBackend::Finish(int exitCode) {
   Wake();
 }
 
-void WindowBackend::VideoModeSet() { Wake(); }
-void WindowBackend::DacSet() { Wake(); }
+void WindowBackend::VideoModeSet() {
+  {
+    std::lock_guard hold(recordingLock_);
+    if (recording_) EndRecording(true);
+  }
+  Wake();
+}
+
+void WindowBackend::DacSet() {
+  {
+    std::lock_guard hold(recordingLock_);
+    if (recording_ && !recording_->DacLoaded(Milliseconds())) EndRecording(false);
+  }
+  Wake();
+}
 
 bool WindowBackend::BufferHasKeyCode() {
   std::lock_guard hold(lock_);
@@ -158,6 +172,10 @@ void WindowBackend::Bell() {
 }
 
 void WindowBackend::ProgramEnding(int, EndReason reason) {
+  {
+    std::lock_guard hold(recordingLock_);
+    if (recording_) EndRecording(true);
+  }
   if (reason != EndReason::RunTimeError) return;
   // The message stays on the screen until a key or the close button.
   std::unique_lock hold(lock_);
@@ -168,6 +186,44 @@ void WindowBackend::ProgramEnding(int, EndReason reason) {
   SetWaiting(hold, true);
   changed_.wait(hold, [&] { return keyPresses_ != pressesBefore || closeRequested_; });
   SetWaiting(hold, false);
+}
+
+}  // namespace platform::window
+
+namespace platform::window {
+
+// --- recordings: either thread ---
+
+bool WindowBackend::StartRecording() {
+  std::lock_guard hold(recordingLock_);
+  if (video.mode.load() != VideoMode::Graphics) return false;
+  recording_.emplace(Milliseconds());
+  return true;
+}
+
+bool WindowBackend::Recording() {
+  std::lock_guard hold(recordingLock_);
+  return recording_.has_value();
+}
+
+void WindowBackend::StopRecording() {
+  {
+    std::lock_guard hold(recordingLock_);
+    if (recording_) EndRecording(true);
+  }
+  Wake();
+}
+
+std::vector<PaletteRecording> WindowBackend::TakeFinishedRecordings() {
+  std::lock_guard hold(recordingLock_);
+  return std::exchange(finishedRecordings_, {});
+}
+
+// With recordingLock_ held.
+void WindowBackend::EndRecording(bool stop) {
+  if (stop) recording_->Stop(Milliseconds());
+  finishedRecordings_.push_back(std::move(*recording_));
+  recording_.reset();
 }
 
 }  // namespace platform::window

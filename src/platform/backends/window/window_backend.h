@@ -11,10 +11,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/machine/backend.h"
 #include "platform/machine/key_buffer.h"
+#include "platform/render/palette_recording.h"
 
 namespace platform::window {
 
@@ -46,6 +49,13 @@ class WindowBackend final : public Backend {
   // The run is over (Finish was called); `exitCode` is its code.
   bool WaitUntilFinished(std::chrono::milliseconds timeout, int& exitCode);
   bool Finished(int& exitCode);
+  // A recording of the palette (render/palette_recording.h), on the program's clock: started
+  // only while the graphics screen is shown (false otherwise); stopped by StopRecording, a
+  // whole turn, leaving the picture or the end of the run, and then handed over once.
+  bool StartRecording();
+  bool Recording();
+  void StopRecording();
+  std::vector<PaletteRecording> TakeFinishedRecordings();
 
   // --- the program's thread ---
   void Finish(int exitCode);  // after RunProgram returned
@@ -84,6 +94,11 @@ class WindowBackend final : public Backend {
   std::uint32_t bellRequests_ = 0;
   bool finished_ = false;
   int exitCode_ = 0;
+
+  void EndRecording(bool stop);
+  std::mutex recordingLock_;  // the recordings; taken without lock_, never with it
+  std::optional<PaletteRecording> recording_;
+  std::vector<PaletteRecording> finishedRecordings_;
 };
 
 }  // namespace platform::window
