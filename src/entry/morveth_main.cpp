@@ -19,6 +19,7 @@
 #include "platform/machine/backend.h"
 #include "platform/machine/exit_codes.h"
 #include "platform/machine/platform.h"
+#include "platform/render/palette_recording.h"
 #include "shell/program.h"
 #ifdef MORVETH_HAS_WINDOW
 #include "platform/host/window_module.h"
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
   options.scaler = scaler == "nearest" ? platform::ScalerKind::Nearest : platform::ScalerKind::Sharp;
   options.rawScreenshots = screenshot == "raw";
   options.startFolder = startFolder;
-  options.gifSize = GifSizeOf(gif);
+  options.enlargedGifs = GifSizeOf(gif) == platform::GifSize::Enlarged;
   return platform::RunWindowedFromModule(options, StartProgram, argv[0]);
 #else
   std::fprintf(stderr, "morveth: cannot open a window: this build has no window; use --headless\n");

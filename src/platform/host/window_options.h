@@ -4,8 +4,6 @@
 
 #include <filesystem>
 
-#include "platform/render/palette_recording.h"
-
 namespace platform {
 
 // How the screen's pixels are scaled to the window's (render/scaler.h).
@@ -18,7 +16,7 @@ struct WindowOptions {
   ScalerKind scaler = ScalerKind::Sharp;
   bool rawScreenshots = false;        // PrintScreen saves the screen's own pixels, not the 4:3 enlargement
   std::filesystem::path startFolder;  // where the program was started: screenshots go there last
-  GifSize gifSize = GifSize::Screen;  // how large the palette's GIFs are
+  bool enlargedGifs = false;          // the palette's GIFs at 1600x1200, not the screen's own 320x200
 };
 
 }  // namespace platform

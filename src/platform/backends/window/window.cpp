@@ -283,7 +283,8 @@ void Session::ToggleRecording() {
 void Session::SaveRecordings() {
   for (const PaletteRecording& recording : backend_.TakeFinishedRecordings()) {
     try {
-      const std::string gif = EncodeGif(recording.Frames(), options_.gifSize);
+      const std::string gif =
+          EncodeGif(recording.Frames(), options_.enlargedGifs ? GifSize::Enlarged : GifSize::Screen);
       const std::filesystem::path path =
           ScreenshotPath(ScreenshotFolder(options_.startFolder), std::time(nullptr), ".gif");
       WriteWholeFile(path, gif, AtALink::ReplaceTheLink);
