@@ -155,6 +155,8 @@ TEST_F(Shell, CommandLineMistakesAreOneLineAndExit64) {
       {"--headless", "--dir", "/nonexistent/folder"},
       {"--scale", "0"},
       {"--scale", "many"},
+      {"--headless", "--keys", "x", "--gif", "huge"},
+      {"--headless", "--keys", "<gif a/b>"},
       {"stray"},
   };
   for (const auto& args : cases) {
