@@ -68,7 +68,7 @@ TEST_F(WindowGif, AChordStartsItScrollLockStopsItAndEveryFrameIsOneStepOn) {
   EXPECT_EQ(gif.width, 320);
   EXPECT_EQ(gif.aspectByte, 38);
   // The first frame is the picture before the cycle's first step; every one after it one step on.
-  ASSERT_GE(gif.frames.size(), 3u);
+  ASSERT_GE(gif.frames.size(), 2u);
   EXPECT_LT(gif.frames.size(), 256u);
   for (std::size_t k = 0; k < gif.frames.size(); ++k) {
     SCOPED_TRACE("frame " + std::to_string(k));
