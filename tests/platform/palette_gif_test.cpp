@@ -3,10 +3,12 @@
 // step, its delay the step's 100 ms, and the whole loops for ever.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/machine/platform.h"
+#include "platform/render/palette_recording.h"
 #include "platform/render/screen_render.h"
 #include "support/gif_reader.h"
 #include "support/test_support.h"
@@ -102,6 +104,7 @@ TEST(PaletteGif, AnEarlyStopHasExactlyTheStepsShown) {
       {"a preset, then still", "<Enter>ma<gif a>2<wait 1234><snap last>x", "a", 1, "last", 123},
       {"stopped at once", "<Enter>ma<snap last><gif a><gif>x", "a", 1, "last", 1},
       {"ended with the run", "<Enter>mb<gif a>4<snap last>", "a", 1, "last", 1},
+      {"left at once", "<Enter>ma<snap last><gif a>x", "a", 1, "last", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -149,6 +152,53 @@ TEST(PaletteGif, ALongWaitStillRecordsOneTurn) {
   const auto run = RunHeadless("<Enter>md<gif day>s<wait 86400000>x", folder.path());
   ASSERT_EQ(run.exitCode, 254) << run.err;
   EXPECT_EQ(ReadGifFile(folder / "day.gif").frames.size(), 256u);
+}
+
+// Leaving a picture loads the text screen's colours a moment before the mode set is known: that
+// screen is not the picture's, and is left out however late the mode set comes after it.
+TEST(PaletteRecording, TheScreenOfAModeSetIsNotAFrame) {
+  for (const std::uint64_t late : {0, 1, 7}) {
+    SCOPED_TRACE("the mode set " + std::to_string(late) + " ms after its colours");
+    platform::ResetVideoHardware();
+    platform::SetVideoMode(platform::VideoMode::Graphics);
+    for (int i = 0; i < platform::kVgaBytes; ++i) platform::PokeByte(platform::video.vga[i], i % 251);
+    std::uint8_t dac[platform::kDacBytes];
+    for (int i = 0; i < platform::kDacBytes; ++i) dac[i] = static_cast<std::uint8_t>(i % 64);
+    platform::SetDacRegisters(dac);
+    for (const bool stepped : {false, true}) {
+      SCOPED_TRACE(stepped ? "after a step" : "at once");
+      std::uint8_t first[platform::kDacBytes], last[platform::kDacBytes];
+      platform::CopyDacRegisters(first);
+      platform::PaletteRecording recording(1000);
+      std::uint64_t now = 1000;
+      if (stepped) {
+        dac[0] = static_cast<std::uint8_t>(63 - dac[0]);
+        platform::SetDacRegisters(dac);
+        recording.DacLoaded(now += 100);
+      }
+      platform::CopyDacRegisters(last);
+      platform::SetVideoMode(platform::VideoMode::Text);
+      recording.DacLoaded(now += late);
+      recording.StopAtModeSet();
+      platform::SetVideoMode(platform::VideoMode::Graphics);  // the pattern back for the next round
+      for (int i = 0; i < platform::kVgaBytes; ++i) platform::PokeByte(platform::video.vga[i], i % 251);
+      platform::SetDacRegisters(dac);
+      // What was shown, each as long as it was: the step's colours only when they were seen.
+      const bool stepSeen = stepped && late > 0;
+      const auto& frames = recording.Frames();
+      ASSERT_EQ(frames.size(), stepSeen ? 2u : 1u);
+      EXPECT_EQ(frames[0].milliseconds, stepped ? 100 : late);
+      EXPECT_TRUE(std::equal(frames[0].dac.begin(), frames[0].dac.end(), first));
+      if (stepSeen) {
+        EXPECT_EQ(frames[1].milliseconds, late);
+        EXPECT_TRUE(std::equal(frames[1].dac.begin(), frames[1].dac.end(), last));
+      }
+      for (const auto& frame : frames) {
+        for (int i = 0; i < platform::kVgaBytes; i += 997) ASSERT_EQ((*frame.indices)[i], i % 251);
+      }
+    }
+  }
+  platform::ResetVideoHardware();
 }
 
 }  // namespace

@@ -28,10 +28,20 @@ void PaletteRecording::Stop(std::uint64_t now) {
   complete_ = true;
 }
 
+void PaletteRecording::StopAtModeSet() {
+  if (complete_) return;
+  if (frames_.empty()) frames_.push_back(replaced_.indices ? replaced_ : current_);
+  complete_ = true;
+}
+
 void PaletteRecording::EndState(std::uint64_t now) {
-  if (now <= since_) return;
+  if (now <= since_) {
+    replaced_ = current_;
+    return;
+  }
   current_.milliseconds = now - since_;
   frames_.push_back(current_);
+  replaced_ = {};
 }
 
 void PaletteRecording::Capture(std::uint64_t now) {

@@ -35,9 +35,12 @@ class PaletteRecording {
   // The DAC was loaded at `now`: the state before it becomes a frame. False once the recording
   // holds a whole turn; it takes nothing more then.
   bool DacLoaded(std::uint64_t now);
-  // The recording ends at `now` (a key, the picture left, the end of the run). It holds at
-  // least one frame after this, even if it was stopped the moment it began.
+  // The recording ends at `now` (a key, the end of the run). It holds at least one frame after
+  // this, even if it was stopped the moment it began.
   void Stop(std::uint64_t now);
+  // The recording ends with a mode set: the DAC load that came last was the mode set's own, and
+  // the screen it began was never the picture's. At least one frame too.
+  void StopAtModeSet();
 
   bool Complete() const { return complete_; }
   const std::vector<PaletteFrame>& Frames() const { return frames_; }
@@ -49,6 +52,7 @@ class PaletteRecording {
   std::vector<PaletteFrame> frames_;
   PaletteFrame current_;
   std::uint64_t since_ = 0;
+  PaletteFrame replaced_;  // the state before current_, when it was replaced unseen
   bool complete_ = false;
 };
 

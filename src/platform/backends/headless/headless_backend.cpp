@@ -29,7 +29,7 @@ class HeadlessBackend final : public Backend {
         lastTypingTime_(script_.TotalWait()) {}
 
   void VideoModeSet() override {
-    if (recording_) EndGif();
+    if (recording_) EndGif(true);
   }
 
   void DacSet() override {
@@ -229,10 +229,14 @@ class HeadlessBackend final : public Backend {
   }
 
   // The recording ends now and is written; one that cannot be ends the run as a snapshot does.
-  void EndGif() {
+  void EndGif(bool atModeSet = false) {
     PaletteRecording recording = std::move(*recording_);
     recording_.reset();
-    recording.Stop(now_);
+    if (atModeSet) {
+      recording.StopAtModeSet();
+    } else {
+      recording.Stop(now_);
+    }
     try {
       if (!writeGif_) throw std::runtime_error("cannot write " + gifName_ + ".gif: this run writes no files");
       writeGif_(gifName_, recording.Frames());

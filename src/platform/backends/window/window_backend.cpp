@@ -104,7 +104,10 @@ void WindowBackend::Finish(int exitCode) {
 void WindowBackend::VideoModeSet() {
   {
     std::lock_guard hold(recordingLock_);
-    if (recording_) EndRecording(true);
+    if (recording_) {
+      recording_->StopAtModeSet();
+      EndRecording(false);
+    }
   }
   Wake();
 }
