@@ -1,6 +1,6 @@
 // morveth in a web page: the program, run by web/program-side.js (in a Web Worker). The page
 // starts it with no arguments (the program itself) or with "--keys SCRIPT": a headless run in
-// virtual time, whose snapshot files (but the PNGs) go to the page instead of a folder.
+// virtual time, whose snapshot files (but the PNGs and GIFs) go to the page instead of a folder.
 #include <emscripten.h>
 #include <unistd.h>
 
@@ -44,7 +44,9 @@ int RunScript(const std::string& keys) {
     std::fprintf(stderr, "morveth: %s\n", error.message.c_str());
     return platform::kExitUsage;
   }
-  auto headless = platform::headless::MakeHeadlessBackend(std::move(*script), SendSnapshot);
+  // A GIF is a picture file, as the PNGs are: the run records it, and the page has no file of it.
+  auto headless =
+      platform::headless::MakeHeadlessBackend(std::move(*script), SendSnapshot, [](const std::string&, const auto&) {});
   const platform::BackendInstalled installed(headless.get());
   return platform::RunProgram(StartProgram);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs every key script of a table twice, in the page (?keys=SCRIPT, in headless Chromium)
 and in the native program (--headless), and compares what they report: the SHA-256 of every
-snapshot file but the PNGs, and the exit code.
+snapshot file but the PNGs (and GIFs), and the exit code.
 
   key_scripts.py --page build-web/morveth.html --native build/morveth --data build-web/data
                  [--table key_scripts.txt] [--only NAME...] [--serve]
@@ -41,7 +41,7 @@ def native_report(native, data, script):
                               '--snapshots', snapshots], capture_output=True, timeout=300)
         files = {}
         for name in os.listdir(snapshots):
-            if not name.endswith('.png'):
+            if not name.endswith(('.png', '.gif')):
                 with open(os.path.join(snapshots, name), 'rb') as f:
                     files[name] = hashlib.sha256(f.read()).hexdigest()
     return files, run.returncode
