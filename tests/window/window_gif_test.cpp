@@ -56,6 +56,9 @@ TEST_F(WindowGif, AChordStartsItScrollLockStopsItAndEveryFrameIsOneStepOn) {
   ASSERT_TRUE(ScreenshotBecomes(HeadlessPicture("<Enter>ma")));
   Keys({"ctrl+alt+g", "s"});
   std::this_thread::sleep_for(1500ms);
+  // The title says so while it records.
+  const auto title = XDoTool({"getwindowname", window_});
+  EXPECT_NE(title.out.find("MORVETH: recording the palette"), std::string::npos) << title.out;
   Keys({"Scroll_Lock"});
   const fs::path path = AwaitGif(pictures_.path());
   ASSERT_FALSE(path.empty()) << "no GIF in the pictures folder";

@@ -213,6 +213,8 @@ void Session::UpdateTitle(std::uint64_t now) {
   if (backend_.ShowingEnd()) title += ": press a key to close";
   const bool message = now < messageUntil_;
   if (message) title += ": " + message_;
+  // While it lasts, after its notice has gone.
+  if (!message && backend_.Recording()) title += ": recording the palette";
   SetTitle(title);
   if (message != noticeShown_) {
     // Over the picture too, where a full screen hides the title.
@@ -276,7 +278,8 @@ void Session::ToggleRecording() {
     backend_.StopRecording();  // saved when the loop takes it
     return;
   }
-  Announce(backend_.StartRecording() ? "recording the palette" : "a GIF needs a picture on the screen");
+  Announce(backend_.StartRecording() ? "recording the palette: Scroll Lock or Ctrl+Alt+G stops it"
+                                     : "a GIF needs a picture on the screen");
 }
 
 // As a screenshot is saved: where screenshots go, named the same way, said the same way.
