@@ -72,9 +72,8 @@ std::string EncodeGif(const std::vector<PaletteFrame>& frames, GifSize size) {
   std::unique_ptr<GifFileType, CloseGif> gif(EGifOpen(&out, Append, &error));
   if (!gif) throw std::runtime_error(std::string("cannot start a GIF: ") + GifErrorString(error));
   EGifSetGifVersion(gif.get(), true);
+  gif->AspectByte = enlarged ? 0 : GifAspectByte(PixelAspect(kVgaWidth, kVgaHeight));
   Check(EGifPutScreenDesc(gif.get(), width, height, kColourBits, 0, nullptr), gif.get(), "GIF screen");
-  // The screen descriptor's last byte; giflib leaves it 0.
-  out[12] = static_cast<char>(enlarged ? 0 : GifAspectByte(PixelAspect(kVgaWidth, kVgaHeight)));
 
   // Loop for ever: the NETSCAPE2.0 block with a count of 0.
   const GifByteType netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
