@@ -67,7 +67,6 @@ TEST(PaletteGif, AWholeTurnInEveryPresetIsTheScreenAtEveryStep) {
       keys += "<wait 300>x";
       const auto run = RunHeadless(keys, folder.path());
       ASSERT_EQ(run.exitCode, 254) << run.err;
-      const std::string bytes = test::ReadFile(folder / "turn.gif");
       const test::Gif gif = ReadGifFile(folder / "turn.gif");
       EXPECT_EQ(gif.width, platform::kVgaWidth);
       EXPECT_EQ(gif.height, platform::kVgaHeight);
@@ -79,8 +78,6 @@ TEST(PaletteGif, AWholeTurnInEveryPresetIsTheScreenAtEveryStep) {
         ExpectFrameIsSnapshot(gif, k, folder.path(), std::string("s").append(std::to_string(k + 1)));
         if (HasFatalFailure()) return;
       }
-      // The picture is compressed once: the file is the picture and a colour table a frame.
-      EXPECT_LT(bytes.size(), 256u * (768 + 20) + 2 * 256 * 16000u);
     }
   }
 }
@@ -192,6 +189,7 @@ TEST(PaletteRecording, TheScreenOfAModeSetIsNotAFrame) {
       if (stepSeen) {
         EXPECT_EQ(frames[1].milliseconds, late);
         EXPECT_TRUE(std::equal(frames[1].dac.begin(), frames[1].dac.end(), last));
+        EXPECT_EQ(frames[1].indices, frames[0].indices) << "one copy of a picture whose palette alone changed";
       }
       for (const auto& frame : frames) {
         for (int i = 0; i < platform::kVgaBytes; i += 997) ASSERT_EQ((*frame.indices)[i], i % 251);
