@@ -196,6 +196,12 @@ TEST(PaletteRecording, TheScreenOfAModeSetIsNotAFrame) {
       }
     }
   }
+  // Begun (from the window's thread) between the mode set's colours and the mode set: nothing
+  // of the picture was seen.
+  platform::SetVideoMode(platform::VideoMode::Text);
+  platform::PaletteRecording late(5000);
+  late.StopAtModeSet();
+  EXPECT_TRUE(late.Frames().empty());
   platform::ResetVideoHardware();
 }
 

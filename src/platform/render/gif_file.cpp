@@ -64,6 +64,7 @@ std::uint8_t GifAspectByte(double aspect) {
 }
 
 std::string EncodeGif(const std::vector<PaletteFrame>& frames, GifSize size) {
+  if (frames.empty()) throw std::runtime_error("a GIF of no frames");
   const bool enlarged = size == GifSize::Enlarged;
   const int width = kVgaWidth * (enlarged ? kAcross : 1);
   const int height = kVgaHeight * (enlarged ? kDown : 1);

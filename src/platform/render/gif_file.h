@@ -17,7 +17,7 @@ namespace platform {
 // The GIF's pixel-aspect byte for pixels `aspect` times as high as wide: 0 for square ones.
 std::uint8_t GifAspectByte(double aspect);
 
-// Throws std::runtime_error when giflib fails.
+// Throws std::runtime_error when giflib fails, or for no frames.
 std::string EncodeGif(const std::vector<PaletteFrame>& frames, GifSize size);
 
 }  // namespace platform

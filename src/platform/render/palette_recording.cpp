@@ -30,7 +30,7 @@ void PaletteRecording::Stop(std::uint64_t now) {
 
 void PaletteRecording::StopAtModeSet() {
   if (complete_) return;
-  if (frames_.empty()) frames_.push_back(replaced_.indices ? replaced_ : current_);
+  if (frames_.empty() && replaced_.indices) frames_.push_back(replaced_);
   complete_ = true;
 }
 

@@ -39,7 +39,8 @@ class PaletteRecording {
   // this, even if it was stopped the moment it began.
   void Stop(std::uint64_t now);
   // The recording ends with a mode set: the DAC load that came last was the mode set's own, and
-  // the screen it began was never the picture's. At least one frame too.
+  // the screen it began was never the picture's. At least one frame too, unless the recording
+  // began after that load (from another thread): then it saw no picture and holds none.
   void StopAtModeSet();
 
   bool Complete() const { return complete_; }

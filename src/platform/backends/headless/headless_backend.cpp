@@ -237,6 +237,7 @@ class HeadlessBackend final : public Backend {
     } else {
       recording.Stop(now_);
     }
+    // A recording starts only in key reads, never inside a mode set: it holds a frame.
     try {
       if (!writeGif_) throw std::runtime_error("cannot write " + gifName_ + ".gif: this run writes no files");
       writeGif_(gifName_, recording.Frames());

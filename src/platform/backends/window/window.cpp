@@ -285,6 +285,10 @@ void Session::ToggleRecording() {
 // As a screenshot is saved: where screenshots go, named the same way, said the same way.
 void Session::SaveRecordings() {
   for (const PaletteRecording& recording : backend_.TakeFinishedRecordings()) {
+    if (recording.Frames().empty()) {
+      Announce("nothing recorded: the picture was being left");
+      continue;
+    }
     try {
       const std::string gif =
           EncodeGif(recording.Frames(), options_.enlargedGifs ? GifSize::Enlarged : GifSize::Screen);
