@@ -3,22 +3,24 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/backends/web/page_keys.h"
+#include "platform/backends/web/page_picture.h"
+#include "platform/backends/web/screen_offer.h"
 #include "platform/backends/web/screen_state.h"
 #include "platform/machine/bell_tone.h"
 #include "platform/render/screen_picture.h"
 
 namespace {
 
-platform::ScreenPicture picture;
-platform::Rect dirty;
-std::vector<std::uint8_t> rgba;  // the picture as the canvas takes it
+platform::web::PagePicture picture;
 int frame[7];
 int layout[4];
 platform::web::PageKeyboard keyboard;
 std::vector<std::uint8_t> keyCodes;
+std::string text;  // the last text handed to the page
 
 }  // namespace
 
@@ -29,17 +31,19 @@ EMSCRIPTEN_KEEPALIVE int morveth_show_state(const std::uint8_t* bytes, int lengt
   return platform::web::RestoreScreenState({bytes, static_cast<std::size_t>(length)}) ? 1 : 0;
 }
 
+// The canvas's size in device pixels, which the screen is enlarged to.
+EMSCRIPTEN_KEEPALIVE void morveth_set_output(int width, int height) { picture.SetOutputSize(width, height); }
+
 // Brings the picture up to date for the time `milliseconds`, or with the blink at rest (the
-// cursor and blinking characters shown); returns the address of seven numbers: width, height,
-// the changed part (x, y, w, h; w = 0 when nothing changed) and 1 when the screen blinks.
+// cursor and blinking characters shown); returns the address of seven numbers: the output's
+// width and height, its changed part (x, y, w, h; w = 0 when nothing changed) and 1 when the
+// screen blinks.
 EMSCRIPTEN_KEEPALIVE const int* morveth_frame(double milliseconds, int blinkAtRest) {
   const platform::BlinkPhase rest{true, true};
-  const bool changed =
-      picture.Update(blinkAtRest ? rest : platform::BlinkAt(static_cast<std::uint64_t>(milliseconds)), dirty);
-  if (changed) picture.CopyAsRgba(dirty, rgba);
-  const auto& d = dirty;
-  frame[0] = picture.Width();
-  frame[1] = picture.Height();
+  const bool changed = picture.Update(blinkAtRest ? rest : platform::BlinkAt(static_cast<std::uint64_t>(milliseconds)));
+  const auto& d = picture.Dirty();
+  frame[0] = picture.OutputWidth();
+  frame[1] = picture.OutputHeight();
   frame[2] = d.x;
   frame[3] = d.y;
   frame[4] = changed ? d.w : 0;
@@ -48,7 +52,8 @@ EMSCRIPTEN_KEEPALIVE const int* morveth_frame(double milliseconds, int blinkAtRe
   return frame;
 }
 
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* morveth_frame_pixels() { return rgba.data(); }
+// The output's pixels: OutputWidth * OutputHeight * 4 bytes, red, green, blue, alpha.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* morveth_frame_pixels() { return picture.Rgba(); }
 
 // Milliseconds from `milliseconds` to the next change of the blink.
 EMSCRIPTEN_KEEPALIVE int morveth_next_blink(double milliseconds) {
@@ -104,5 +109,18 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* morveth_key_codes() { return keyCodes.d
 
 EMSCRIPTEN_KEEPALIVE double morveth_bell_hertz() { return platform::kBellFrequency; }
 EMSCRIPTEN_KEEPALIVE int morveth_bell_milliseconds() { return platform::kBellDurationMs; }
+
+// The text screen's 25 rows as UTF-8, one a line; empty on the graphics screen.
+EMSCRIPTEN_KEEPALIVE const char* morveth_screen_rows() {
+  text.clear();
+  for (const std::string& row : platform::web::TextRows()) text += row + '\n';
+  return text.c_str();
+}
+
+// What the screen offers the key strip and a tap (platform::web::OfferText).
+EMSCRIPTEN_KEEPALIVE const char* morveth_screen_offer() {
+  text = platform::web::OfferText(platform::web::OfferOfScreen());
+  return text.c_str();
+}
 
 }  // extern "C"
