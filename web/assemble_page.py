@@ -18,7 +18,12 @@ def fail(message):
     sys.exit(1)
 
 
+# The README's key table has a row for the window alone, which the page leaves out.
+WINDOW_ONLY_ROW = 'In the window'
+
+
 def inline_markdown(text):
+    text = re.sub(r'\[([^]]+)\]\([^)]*\)', r'\1', text)  # a link's text alone: its anchor is the README's
     text = html.escape(text, quote=False)
     text = re.sub(r'\*\*(.+?)\*\*', r'<b>\1</b>', text)
     text = re.sub(r'`(.+?)`', r'<code>\1</code>', text)
@@ -26,7 +31,7 @@ def inline_markdown(text):
 
 
 def keys_section(readme):
-    """The README's "## Keys" section (a table and paragraphs) as HTML."""
+    """The README's "## Keys" section (a table and paragraphs) as HTML, the window's own keys left out."""
     match = re.search(r'^## Keys\n(.*?)(?=^## )', readme, re.S | re.M)
     if not match:
         fail('the README has no "## Keys" section')
@@ -40,6 +45,8 @@ def keys_section(readme):
             head, body = rows[0], rows[2:]
             out.append('<table><tr>' + ''.join(f'<th>{inline_markdown(c)}</th>' for c in head) + '</tr>')
             for row in body:
+                if row and row[0].startswith(WINDOW_ONLY_ROW):
+                    continue
                 out.append('<tr>' + ''.join(f'<td>{inline_markdown(c)}</td>' for c in row) + '</tr>')
             out.append('</table>')
             rows.clear()
@@ -89,7 +96,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument('--template', required=True)
     parser.add_argument('--readme', required=True)
-    parser.add_argument('--page-js', required=True)
+    parser.add_argument('--page-js', required=True, nargs='+', help="the page's own scripts, in order")
     parser.add_argument('--program-side-js', required=True, help='program-side.js')
     parser.add_argument('--screen-js', required=True, help="the screen module's emscripten output")
     parser.add_argument('--program-js', required=True, help="the program's emscripten output")
@@ -110,10 +117,10 @@ def main():
         scripts = '\n'.join([
             inline_script(worker + '\n' + read(args.program_js), 'program-side', 'text/plain'),
             inline_script(read(args.screen_js)),
-            inline_script(read(args.page_js)),
+            *(inline_script(read(p)) for p in args.page_js),
         ])
     else:
-        scripts = '\n'.join(f'<script src="{os.path.basename(p)}"></script>' for p in (args.screen_js, args.page_js))
+        scripts = '\n'.join(f'<script src="{os.path.basename(p)}"></script>' for p in (args.screen_js, *args.page_js))
         # In a worker it loads the program itself; on the page, page.js loads both.
         write_whole(os.path.join(os.path.dirname(args.out), 'program-side.js'),
                     worker + "\nif (typeof importScripts === 'function') "

@@ -9,8 +9,6 @@
   const keys = new URLSearchParams(location.search).get('keys');  // null: the program itself
   const canvas = document.getElementById('screen');
   const status = document.getElementById('status');
-  const picture = document.createElement('canvas');  // the picture at its own size
-  const pictureContext = picture.getContext('2d');
   const context = canvas.getContext('2d');
   const screen = await MorvethScreen();
 
@@ -65,8 +63,11 @@
     document.documentElement.dataset.program = state;
   }
 
-  // The page as the program's side sees it when it runs here, and the last screen it handed over.
-  window.morvethPage = {receive, screenState: null};
+  // The page as the program's side sees it when it runs here, and the last screen it handed
+  // over; and what the page's other scripts (touch.js, a11y.js) use: the screen module, a key
+  // typed as the keyboard would type it. They hear of each new screen by a "morveth-screen"
+  // event, and of the program's end by "morveth-ended".
+  window.morvethPage = {receive, screenState: null, screen, typeKey, ctrlBreak};
 
   function receive(m) {
     if (m.waiting) {
@@ -77,6 +78,7 @@
       screen._morveth_show_state(at, m.screen.length);
       screen._free(at);
       requestFrame();
+      document.dispatchEvent(new CustomEvent('morveth-screen', {detail: window.morvethPage}));
     } else if (m.bell) {
       bell();
     } else if ('fileAdded' in m) {
@@ -90,7 +92,11 @@
       finished = true;
       setState('ended');
       say('The program ended with exit code ' + m.finished + '.');
-      if (keys === null) return;
+      document.dispatchEvent(new CustomEvent('morveth-ended', {detail: window.morvethPage}));
+      if (keys === null) {
+        restartButton.hidden = false;
+        return;
+      }
       reportDone.then(() => {
         lastLines.push('exit ' + m.finished);
         document.getElementById('result').textContent = lastLines.join('\n') + '\n';
@@ -152,23 +158,10 @@
     const resting = now - lastInput >= BLINK_REST_MS;
     const at = screen._morveth_frame(now, resting ? 1 : 0) >> 2;
     const [width, height, x, y, w, h, blinks] = screen.HEAP32.subarray(at, at + 7);
-    if (picture.width !== width || picture.height !== height) {
-      picture.width = width;
-      picture.height = height;
-      layout();
-    }
-    if (w > 0) {
+    if (w > 0 && width === canvas.width && height === canvas.height) {
       const pixels = screen._morveth_frame_pixels();
-      const image = pictureContext.createImageData(w, h);
-      for (let row = 0; row < h; ++row) {
-        const start = pixels + ((y + row) * width + x) * 4;
-        image.data.set(screen.HEAPU8.subarray(start, start + w * 4), row * w * 4);
-      }
-      pictureContext.putImageData(image, x, y);
-      const kx = canvas.width / width;
-      const ky = canvas.height / height;
-      context.imageSmoothingEnabled = false;
-      context.drawImage(picture, x, y, w, h, x * kx, y * ky, w * kx, h * ky);
+      const image = new ImageData(new Uint8ClampedArray(screen.HEAPU8.buffer, pixels, width * height * 4), width, height);
+      context.putImageData(image, 0, 0, x, y, w, h);
     }
     clearTimeout(blinkTimer);
     if (blinks && !resting) {
@@ -177,27 +170,47 @@
     }
   }
 
-  // The picture at 4:3 in the space the page gives it, placed as the window places it: whole
-  // multiples of its pixels by nearest neighbour, the rest of the way smoothly by the browser.
+  // The screen at 4:3 in the space the page gives it, placed as the window places it, and made
+  // by the window's sharp scaler at the canvas's own size in device pixels, so that the browser
+  // scales nothing: every pixel of the screen the same size within one device pixel.
+  const frameBox = document.getElementById('frame');
+  const play = document.getElementById('play');
+  const strip = document.getElementById('strip');
+
   function layout() {
-    if (!picture.width) return;
     const ratio = window.devicePixelRatio || 1;
-    const box = canvas.parentElement.getBoundingClientRect();
-    const below = document.getElementById('controls').getBoundingClientRect().height;
-    const width = Math.max(1, Math.floor(box.width * ratio));
-    const height = Math.max(1, Math.floor((window.innerHeight - box.top - below - 16) * ratio));
+    const full = document.fullscreenElement === play;
+    const top = full ? 0 : frameBox.getBoundingClientRect().top + window.scrollY;
+    const below = strip.getBoundingClientRect().height + (full ? 0 : 8);
+    const width = Math.max(1, Math.floor(frameBox.clientWidth * ratio));
+    const height = Math.max(1, Math.floor((window.innerHeight - top - below) * ratio));
     const at = screen._morveth_layout(width, height) >> 2;
-    const [, , w, h] = screen.HEAP32.subarray(at, at + 4);
-    const kx = Math.max(1, Math.floor(w / picture.width));
-    const ky = Math.max(1, Math.floor(h / picture.height));
-    if (canvas.width !== kx * picture.width || canvas.height !== ky * picture.height) {
-      canvas.width = kx * picture.width;
-      canvas.height = ky * picture.height;
-      context.imageSmoothingEnabled = false;
-      context.drawImage(picture, 0, 0, canvas.width, canvas.height);
-    }
+    const [x, , w, h] = screen.HEAP32.subarray(at, at + 4);
     canvas.style.width = w / ratio + 'px';
     canvas.style.height = h / ratio + 'px';
+    canvas.style.marginLeft = x / ratio + 'px';
+    if (!observed) setOutput(Math.round(w), Math.round(h));
+  }
+
+  // The canvas's size in device pixels as the browser lays it out, where it can say so.
+  let observed = false;
+  function setOutput(width, height) {
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    screen._morveth_set_output(width, height);
+    requestFrame();
+  }
+  try {
+    new ResizeObserver((entries) => {
+      const size = entries[entries.length - 1].devicePixelContentBoxSize;
+      if (!size) return;
+      observed = true;
+      setOutput(size[0].inlineSize, size[0].blockSize);
+    }).observe(canvas, {box: 'device-pixel-content-box'});
+  } catch (e) {
+    observed = false;  // an older browser: the size from the layout above
   }
 
   // --- sound ---
@@ -230,6 +243,19 @@
   function keyCodes(n) {
     const at = screen._morveth_key_codes();
     return screen.HEAPU8.slice(at, at + n);
+  }
+
+  // A key as the keyboard would type it (touch.js's strip and taps).
+  function typeKey(key, code, modifiers) {
+    noteInput();
+    const e = {key, code, repeat: false, preventDefault() {}, modifiers: modifiers || 0};
+    keyEvent(e, true);
+    keyEvent(e, false);
+  }
+
+  function ctrlBreak() {
+    noteInput();
+    send({ctrlBreak: true});
   }
 
   function keyEvent(e, down) {
@@ -285,31 +311,51 @@
   // Buttons for keys that a browser may keep for itself: the key they stand for, as if typed.
   for (const button of document.querySelectorAll('button.key')) {
     button.addEventListener('click', () => {
-      noteInput();
       const {key, code, modifiers} = button.dataset;
-      keyEvent({key, code, repeat: false, preventDefault() {}, modifiers: Number(modifiers)}, true);
-      keyEvent({key, code, repeat: false, preventDefault() {}, modifiers: Number(modifiers)}, false);
+      typeKey(key, code, Number(modifiers));
       canvas.focus();
     });
   }
   document.getElementById('ctrl-break').addEventListener('click', () => {
-    noteInput();
-    send({ctrlBreak: true});
+    ctrlBreak();
     canvas.focus();
   });
 
   // --- the user's own files ---
 
+  const ownFiles = [];  // kept for a new start of the program
   document.getElementById('files').addEventListener('change', async (e) => {
     for (const file of e.target.files) {
       const bytes = await file.arrayBuffer();
+      ownFiles.push({name: file.name, bytes: bytes.slice(0)});
       send({file: {name: file.name, bytes}}, [bytes]);
     }
     e.target.value = '';
     canvas.focus();
   });
 
+  // --- starting again after the end: a new worker, with the user's own files ---
+
+  const restartButton = document.getElementById('restart');
+  restartButton.addEventListener('click', async () => {
+    restartButton.hidden = true;
+    if (program && program.terminate) program.terminate();
+    program = null;
+    finished = false;
+    say('');
+    setState('starting');
+    program = await startProgram();
+    for (const file of ownFiles) {
+      const bytes = file.bytes.slice(0);
+      program.postMessage({file: {name: file.name, bytes}}, [bytes]);
+    }
+    program.postMessage({start: []});
+    canvas.focus();
+  });
+
   window.addEventListener('resize', layout);
+  document.addEventListener('fullscreenchange', layout);
+  layout();
   canvas.focus();
   requestFrame();
 

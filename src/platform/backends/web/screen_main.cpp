@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/backends/web/screen_state.h"
 #include "platform/machine/bell_tone.h"
 #include "platform/render/screen_picture.h"
+#include "platform/render/screenshot_image.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ int layout[4];
 platform::web::PageKeyboard keyboard;
 std::vector<std::uint8_t> keyCodes;
 std::string text;  // the last text handed to the page
+std::vector<std::uint8_t> screenshot;
+int screenshotSize[2];
 
 }  // namespace
 
@@ -120,6 +124,39 @@ EMSCRIPTEN_KEEPALIVE const char* morveth_screen_rows() {
 // What the screen offers the key strip and a tap (platform::web::OfferText).
 EMSCRIPTEN_KEEPALIVE const char* morveth_screen_offer() {
   text = platform::web::OfferText(platform::web::OfferOfScreen());
+  return text.c_str();
+}
+
+// The screen as the window's screenshots have it (blinking characters shown, no cursor), as RGBA
+// bytes at morveth_screenshot_pixels(); returns the address of its width and height.
+EMSCRIPTEN_KEEPALIVE const int* morveth_screenshot() {
+  const platform::ScreenImage image = platform::EnlargedScreen(platform::RenderScreen(true, false), true);
+  screenshot.resize(image.pixels.size() * 4);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    const std::uint32_t p = image.pixels[i];
+    screenshot[i * 4] = static_cast<std::uint8_t>(p >> 16);
+    screenshot[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
+    screenshot[i * 4 + 2] = static_cast<std::uint8_t>(p);
+    screenshot[i * 4 + 3] = 255;
+  }
+  screenshotSize[0] = image.width;
+  screenshotSize[1] = image.height;
+  return screenshotSize;
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* morveth_screenshot_pixels() { return screenshot.data(); }
+
+// The file name of a screenshot taken at this local time (month 1-12), as the window names it.
+EMSCRIPTEN_KEEPALIVE const char* morveth_screenshot_name(int year, int month, int day, int hour, int minute,
+                                                         int second) {
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  text = platform::ScreenshotName(local, 1);
   return text.c_str();
 }
 

@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "platform/render/png_file.h"
-#include "platform/render/scaler.h"
 #include "platform/render/screen_picture.h"
 
 namespace platform::window {
@@ -14,8 +13,6 @@ namespace platform::window {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kEnlargedWidth = 1600;
 
 bool IsFolder(const fs::path& path) {
   std::error_code failure;
@@ -82,27 +79,11 @@ fs::path ScreenshotFolder(const fs::path& startFolder) {
 fs::path ScreenshotPath(const fs::path& folder, std::time_t when, const std::string& extension) {
   std::tm local{};
   localtime_r(&when, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const std::string stem = std::string("morveth-") + stamp;
   std::error_code failure;
   for (int n = 1;; ++n) {
-    const std::string name = n == 1 ? stem + extension : stem + "-" + std::to_string(n) + extension;
-    const fs::path path = folder / name;
+    const fs::path path = folder / ScreenshotName(local, n, extension);
     if (!fs::exists(fs::symlink_status(path, failure))) return path;
   }
-}
-
-ScreenImage EnlargedScreen(const ScreenImage& screen, bool keepAspect) {
-  ScreenImage enlarged;
-  enlarged.width = kEnlargedWidth;
-  enlarged.height = keepAspect ? kEnlargedWidth * 3 / 4 : kEnlargedWidth * kVgaHeight / kVgaWidth;
-  enlarged.pixelAspect = 1.0;
-  enlarged.pixels.assign(static_cast<std::size_t>(enlarged.width) * enlarged.height, 0);
-  Scaler scaler;
-  scaler.Configure(ScalerKind::Sharp, screen.width, screen.height, {0, 0, enlarged.width, enlarged.height});
-  scaler.Scale(screen.pixels.data(), {0, 0, screen.width, screen.height}, enlarged.pixels.data(), enlarged.width);
-  return enlarged;
 }
 
 fs::path SaveScreenshot(const ScreenshotOptions& options) {

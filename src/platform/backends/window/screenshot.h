@@ -1,7 +1,6 @@
 // PrintScreen: the screen as a PNG file where people keep their pictures, named after the local
-// time it was taken. By default the screen as the window shows it, at the monitor's shape: a
-// picture repeated exactly 5 x 6 times (1600x1200), the text screen enlarged the sharp way to
-// the same size; or the screen's own pixels (text 720x400, graphics 320x200, with the pixel
+// time it was taken. By default the screen as the window shows it (screenshot_image.h); or the
+// screen's own pixels (text 720x400, graphics 320x200, with the pixel
 // aspect in the pHYs chunk), as the snapshot files have them.
 #pragma once
 
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "platform/render/screen_render.h"
+#include "platform/render/screenshot_image.h"
 
 namespace platform::window {
 
@@ -28,9 +28,7 @@ std::filesystem::path PicturesFolderFromUserDirs(const std::string& text, const 
 std::filesystem::path ScreenshotPath(const std::filesystem::path& folder, std::time_t when,
                                      const std::string& extension = ".png");
 
-// `screen` (as RenderScreen draws it) as the window shows it, at 1600x1200 with `keepAspect`,
-// else 1600x1000, with square pixels.
-ScreenImage EnlargedScreen(const ScreenImage& screen, bool keepAspect);
+using platform::EnlargedScreen;
 
 struct ScreenshotOptions {
   bool raw = false;
