@@ -185,16 +185,41 @@
     const width = Math.max(1, Math.floor(frameBox.clientWidth * ratio));
     const height = Math.max(1, Math.floor((window.innerHeight - top - below) * ratio));
     const at = screen._morveth_layout(width, height) >> 2;
-    const [x, , w, h] = screen.HEAP32.subarray(at, at + 4);
+    const [placeX, , placeW, placeH] = screen.HEAP32.subarray(at, at + 4);
+    // Sizes the browser can lay out exactly: it places things in 64ths of a CSS pixel, so at a
+    // ratio of 3 a canvas 842 device pixels high would be 841.97 and drawn blurred.
+    const step = exactStep(ratio);
+    const w = Math.max(step, placeW - (placeW % step));
+    const h = Math.max(step, placeH - (placeH % step));
+    const x = placeX + ((placeW - w) >> 1);
     canvas.style.width = w / ratio + 'px';
     canvas.style.height = h / ratio + 'px';
     canvas.style.marginLeft = x / ratio + 'px';
-    if (!observed) setOutput(Math.round(w), Math.round(h));
+    canvas.style.marginTop = '0';
+    // Its corner on a device pixel too, or the browser would draw it blended between two.
+    const corner = canvas.getBoundingClientRect();
+    const onPixel = (at) => (Math.ceil(at * ratio - 0.05) - at * ratio) / ratio;
+    canvas.style.marginLeft = x / ratio + onPixel(corner.left) + 'px';
+    canvas.style.marginTop = onPixel(corner.top + window.scrollY) + 'px';
+    expected = [w, h];
+    setOutput(observed && near(observed, expected) ? observed : expected);
   }
 
-  // The canvas's size in device pixels as the browser lays it out, where it can say so.
-  let observed = false;
-  function setOutput(width, height) {
+  // The fewest device pixels that are a whole number of 64ths of a CSS pixel at `ratio`.
+  function exactStep(ratio) {
+    for (let n = 1; n <= 64; ++n) {
+      const units = (n * 64) / ratio;
+      if (Math.abs(units - Math.round(units)) < 1e-6) return n;
+    }
+    return 1;
+  }
+
+  // The canvas's size in device pixels as the browser lays it out, where it says so (and does
+  // not merely repeat its size in CSS pixels, as it may when it only pretends to be a phone).
+  let expected = null;
+  let observed = null;
+  const near = (a, b) => Math.abs(a[0] - b[0]) <= 1 && Math.abs(a[1] - b[1]) <= 1;
+  function setOutput([width, height]) {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
@@ -206,11 +231,11 @@
     new ResizeObserver((entries) => {
       const size = entries[entries.length - 1].devicePixelContentBoxSize;
       if (!size) return;
-      observed = true;
-      setOutput(size[0].inlineSize, size[0].blockSize);
+      observed = [size[0].inlineSize, size[0].blockSize];
+      if (expected && near(observed, expected)) setOutput(observed);
     }).observe(canvas, {box: 'device-pixel-content-box'});
   } catch (e) {
-    observed = false;  // an older browser: the size from the layout above
+    console.log('the canvas in device pixels from its layout alone: ' + e);
   }
 
   // --- sound ---
