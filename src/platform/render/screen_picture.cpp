@@ -109,19 +109,4 @@ bool ScreenPicture::UpdateGraphics(Rect& dirty) {
   return true;
 }
 
-void ScreenPicture::CopyAsRgba(const Rect& part, std::vector<std::uint8_t>& rgba) const {
-  const int width = Width();
-  rgba.resize(static_cast<std::size_t>(width) * Height() * 4);
-  for (int y = part.y; y < part.y + part.h; ++y) {
-    for (int x = part.x; x < part.x + part.w; ++x) {
-      const std::uint32_t p = pixels_[static_cast<std::size_t>(y) * width + x];
-      std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-      out[0] = static_cast<std::uint8_t>(p >> 16);
-      out[1] = static_cast<std::uint8_t>(p >> 8);
-      out[2] = static_cast<std::uint8_t>(p);
-      out[3] = 255;
-    }
-  }
-}
-
 }  // namespace platform

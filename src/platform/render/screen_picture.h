@@ -45,9 +45,6 @@ class ScreenPicture {
   int Height() const { return mode_ == VideoMode::Text ? kTextPixelHeight : kVgaHeight; }
   const std::uint32_t* Pixels() const { return pixels_.data(); }
   int Pitch() const { return Width() * 4; }  // bytes from one row to the next
-  // The pixels of `part` into `rgba` (Width * Height * 4 bytes: red, green, blue, alpha), as a
-  // canvas takes them; the rest of `rgba` is left as it was.
-  void CopyAsRgba(const Rect& part, std::vector<std::uint8_t>& rgba) const;
 
  private:
   bool UpdateText(BlinkPhase blink, Rect& dirty);
