@@ -2,7 +2,7 @@
 """The page for a phone and a mouse, in headless Chromium: a walk through the program by taps
 alone (390x844, touch) and by clicks alone (1280x960, mouse), each screen compared with the
 native program's headless snapshot of the same keys; the phone layout and the buttons' sizes;
-the text for screen readers in the accessibility tree; the sharpness of the enlarged screen from
+the text for screen readers in the accessibility tree; the colours and the sharpness of the enlarged screen from
 page screenshots; starting again after the end; the screenshot button's download.
 
   touch_test.py --page build-web/morveth.html --native build/morveth --data build-web/data [--serve]"""
@@ -443,6 +443,29 @@ class Sharpness(unittest.TestCase):
                         self.assertLessEqual(max(pure[1:-1]) - min(pure[1:-1]), 1)
             finally:
                 page.close()
+
+
+class Colours(OnePage):
+    device = DESKTOP
+    touch = False
+
+    def test_the_screen_shows_the_dacs_colours(self):
+        page = self.page
+        vga = bytes(1 if x < 160 else 2 for y in range(200) for x in range(320))
+        dac = bytes([0, 0, 0, 63, 0, 0, 0, 0, 63] + [0] * (768 - 9))  # 1 red, 2 blue
+        page.evaluate(f"window.morvethPage.receive({{screen: new Uint8Array({json.dumps(list(bytes([0x13, 0, 0, 0]) + vga + dac))})}})")
+        page.evaluate('new Promise((done) => requestAnimationFrame(() => setTimeout(done, 100)))')
+        x, y, w, h = page.box('#screen')
+        shot = page.browser.call('Page.captureScreenshot', session=True, format='png')
+        colours = page.evaluate(f"""(async (data) => {{
+            const image = await createImageBitmap(await (await fetch('data:image/png;base64,' + data)).blob());
+            const canvas = new OffscreenCanvas(image.width, image.height);
+            const context = canvas.getContext('2d');
+            context.drawImage(image, 0, 0);
+            const at = (x, y) => Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3));
+            return [at({int(x + w / 4)}, {int(y + h / 2)}), at({int(x + w * 3 / 4)}, {int(y + h / 2)})];
+        }})({json.dumps(shot['data'])})""")
+        self.assertEqual(colours, [[255, 0, 0], [0, 0, 255]])
 
 
 class AfterTheEnd(OnePage):
