@@ -2,8 +2,9 @@
 """The page for a phone and a mouse, in headless Chromium: a walk through the program by taps
 alone (390x844, touch) and by clicks alone (1280x960, mouse), each screen compared with the
 native program's headless snapshot of the same keys; the phone layout and the buttons' sizes;
-the text for screen readers in the accessibility tree; the colours and the sharpness of the enlarged screen from
-page screenshots; starting again after the end; the screenshot button's download.
+the text for screen readers in the accessibility tree; the colours and the sharpness of the
+enlarged screen, from page screenshots; starting again after the end; the screenshot button's
+download.
 
   touch_test.py --page build-web/morveth.html --native build/morveth --data build-web/data [--serve]"""
 
