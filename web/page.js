@@ -176,12 +176,15 @@
   const frameBox = document.getElementById('frame');
   const play = document.getElementById('play');
   const strip = document.getElementById('strip');
+  const controls = document.getElementById('controls');
 
   function layout() {
     const ratio = window.devicePixelRatio || 1;
     const full = document.fullscreenElement === play;
     const top = full ? 0 : frameBox.getBoundingClientRect().top + window.scrollY;
-    const below = strip.getBoundingClientRect().height + (full ? 0 : 8);
+    // Below it the strip, and where there is the height for them, the page's buttons too.
+    const buttons = !full && window.innerHeight >= 600 ? controls.getBoundingClientRect().height : 0;
+    const below = strip.getBoundingClientRect().height + buttons + (full ? 0 : 8);
     const width = Math.max(1, Math.floor(frameBox.clientWidth * ratio));
     const height = Math.max(1, Math.floor((window.innerHeight - top - below) * ratio));
     const at = screen._morveth_layout(width, height) >> 2;
