@@ -5,6 +5,8 @@
 
 (function textForScreenReaders() {
   const region = document.getElementById('text-screen');
+  const GRAPHICS = 'A picture on the graphics screen. Keys 1 to 4 change its palette, S and R cycle ' +
+      'the colours, X goes back.';
   const rows = [];
   for (let i = 0; i < 25; ++i) rows.push(region.appendChild(document.createElement('div')));
 
@@ -18,6 +20,6 @@
   document.addEventListener('morveth-screen', (e) => {
     const screen = e.detail.screen;
     const text = screen.UTF8ToString(screen._morveth_screen_rows());
-    show(text ? text.split('\n') : ['A picture on the graphics screen. Keys 1 to 4 change its palette, S and R cycle the colours, X goes back.']);
+    show(text ? text.split('\n') : [GRAPHICS]);
   });
 })();

@@ -160,7 +160,8 @@
     const [width, height, x, y, w, h, blinks] = screen.HEAP32.subarray(at, at + 7);
     if (w > 0 && width === canvas.width && height === canvas.height) {
       const pixels = screen._morveth_frame_pixels();
-      const image = new ImageData(new Uint8ClampedArray(screen.HEAPU8.buffer, pixels, width * height * 4), width, height);
+      const bytes = new Uint8ClampedArray(screen.HEAPU8.buffer, pixels, width * height * 4);
+      const image = new ImageData(bytes, width, height);
       context.putImageData(image, 0, 0, x, y, w, h);
     }
     clearTimeout(blinkTimer);

@@ -17,11 +17,11 @@
     const picture = document.createElement('canvas');
     picture.width = width;
     picture.height = height;
-    picture.getContext('2d').putImageData(
-        new ImageData(new Uint8ClampedArray(screen.HEAPU8.buffer, pixels, width * height * 4).slice(), width, height), 0, 0);
+    const bytes = new Uint8ClampedArray(screen.HEAPU8.buffer, pixels, width * height * 4).slice();
+    picture.getContext('2d').putImageData(new ImageData(bytes, width, height), 0, 0);
     const now = new Date();
-    const name = screen.UTF8ToString(screen._morveth_screenshot_name(now.getFullYear(), now.getMonth() + 1, now.getDate(),
-                                                                     now.getHours(), now.getMinutes(), now.getSeconds()));
+    const name = screen.UTF8ToString(screen._morveth_screenshot_name(
+        now.getFullYear(), now.getMonth() + 1, now.getDate(), now.getHours(), now.getMinutes(), now.getSeconds()));
     picture.toBlob((blob) => {
       const link = document.createElement('a');
       link.href = URL.createObjectURL(blob);

@@ -101,6 +101,11 @@ class PageOnADevice:
         self.browser.call('Input.dispatchTouchEvent', session=True, type='touchStart', touchPoints=[{'x': x, 'y': y}])
         self.browser.call('Input.dispatchTouchEvent', session=True, type='touchEnd', touchPoints=[])
 
+    def show(self, state):
+        """Has the page show a screen's state (as the program hands it over) and draw it."""
+        self.evaluate(f'window.morvethPage.receive({{screen: new Uint8Array({json.dumps(state)})}})')
+        self.evaluate('new Promise((done) => requestAnimationFrame(() => setTimeout(done, 100)))')
+
     def screen(self):
         """The last screen the program handed to the page: (mode, cursor, memory)."""
         state = bytes(self.evaluate('Array.from(window.morvethPage.screenState)'))
@@ -420,8 +425,7 @@ class Sharpness(unittest.TestCase):
             try:
                 for across in (True, False):
                     with self.subTest(size=name, across=across):
-                        page.evaluate(f"window.morvethPage.receive({{screen: new Uint8Array({json.dumps(stripes(across))})}})")
-                        page.evaluate('new Promise((done) => requestAnimationFrame(() => setTimeout(done, 100)))')
+                        page.show(stripes(across))
                         ratio = device['deviceScaleFactor']
                         x, y, w, h = (round(v * ratio) for v in page.box('#screen'))
                         canvas = page.evaluate("[document.getElementById('screen').width, "
@@ -454,8 +458,7 @@ class Colours(OnePage):
         page = self.page
         vga = bytes(1 if x < 160 else 2 for y in range(200) for x in range(320))
         dac = bytes([0, 0, 0, 63, 0, 0, 0, 0, 63] + [0] * (768 - 9))  # 1 red, 2 blue
-        page.evaluate(f"window.morvethPage.receive({{screen: new Uint8Array({json.dumps(list(bytes([0x13, 0, 0, 0]) + vga + dac))})}})")
-        page.evaluate('new Promise((done) => requestAnimationFrame(() => setTimeout(done, 100)))')
+        page.show(list(bytes([0x13, 0, 0, 0]) + vga + dac))
         x, y, w, h = page.box('#screen')
         shot = page.browser.call('Page.captureScreenshot', session=True, format='png')
         colours = page.evaluate(f"""(async (data) => {{
