@@ -23,7 +23,9 @@ WINDOW_ONLY_ROW = 'In the window'
 
 
 def inline_markdown(text):
-    text = re.sub(r'\[([^]]+)\]\([^)]*\)', r'\1', text)  # a link's text alone: its anchor is the README's
+    # Links lead to the README's sections: a "(see …)" of one goes, another leaves its text.
+    text = re.sub(r'\s*\(see \[[^]]+\]\([^)]*\)\)', '', text)
+    text = re.sub(r'\[([^]]+)\]\([^)]*\)', r'\1', text)
     text = html.escape(text, quote=False)
     text = re.sub(r'\*\*(.+?)\*\*', r'<b>\1</b>', text)
     text = re.sub(r'`(.+?)`', r'<code>\1</code>', text)

@@ -344,6 +344,18 @@ class ScreenReader(OnePage):
         page.tap_strip('Enter')
         self.wait_for_text('graphics screen')
 
+    def test_the_page_explains_itself_with_its_own_keys(self):
+        page = self.page
+        self.assertEqual(page.evaluate("document.querySelector('h1').textContent"), 'MORVETH')
+        self.assertIn('fractal', page.evaluate("document.querySelector('header p').textContent"))
+        keys = page.evaluate("document.getElementById('keys').textContent")
+        self.assertIn('On the web page', keys)
+        self.assertIn('Main menu', keys)
+        for window_only in ('In the window', 'Alt+Enter', 'PrintScreen', '(see', '](#'):
+            self.assertNotIn(window_only, keys)
+        self.assertIn('Open your own pictures and catalogues',
+                      page.evaluate("document.querySelector('label[title]').textContent"))
+
     def test_every_button_has_a_name(self):
         unnamed = self.page.evaluate("""[...document.querySelectorAll('button, input, canvas')]
             .filter(b => !(b.getAttribute('aria-label') || b.textContent.trim() || (b.labels && b.labels.length)))
