@@ -183,8 +183,10 @@
     const ratio = window.devicePixelRatio || 1;
     const full = document.fullscreenElement === play;
     const top = full ? 0 : frameBox.getBoundingClientRect().top + window.scrollY;
-    // Below it the strip, and where there is the height for them, the page's buttons too.
-    const buttons = !full && window.innerHeight >= 600 ? controls.getBoundingClientRect().height : 0;
+    // Below it the strip, and with a mouse, where there is the height for them, the page's
+    // buttons too (on a phone the screen is as large as it can be, the buttons a scroll away).
+    const roomy = window.innerHeight >= 600 && !window.matchMedia('(pointer: coarse)').matches;
+    const buttons = !full && roomy ? controls.getBoundingClientRect().height : 0;
     const below = strip.getBoundingClientRect().height + buttons + (full ? 0 : 8);
     const width = Math.max(1, Math.floor(frameBox.clientWidth * ratio));
     const height = Math.max(1, Math.floor((window.innerHeight - top - below) * ratio));
