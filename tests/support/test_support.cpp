@@ -62,6 +62,13 @@ ProcessResult RunProcess(const std::string& binary, const std::vector<std::strin
   TempDir capture;
   const std::string outPath = capture / "out", errPath = capture / "err";
   std::vector<char*> argv;
+#ifdef MORVETH_TEST_EMULATOR
+  // A build for another processor runs its programs under the emulator its tests run under.
+  const std::string runner = MORVETH_TEST_EMULATOR;
+  argv.push_back(const_cast<char*>(runner.c_str()));
+#else
+  const std::string& runner = binary;
+#endif
   argv.push_back(const_cast<char*>(binary.c_str()));
   for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -74,7 +81,7 @@ ProcessResult RunProcess(const std::string& binary, const std::vector<std::strin
         chdir(workingDirectory.c_str()) != 0) {
       _exit(127);
     }
-    execv(binary.c_str(), argv.data());
+    execv(runner.c_str(), argv.data());
     _exit(127);
   }
   ProcessResult result;
