@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
       "MORVETH: Mandelbrot and Julia pictures, palettes and colour cycling, a Sierpinski "
       "triangle and a bifurcation diagram, on an 80x25 text screen and a 320x200 VGA screen."};
   app.set_version_flag("--version", "morveth " MORVETH_VERSION_TEXT);
+  app.allow_windows_style_options(false);  // a path may begin with "/" on every system
   bool headless = false;
   std::string keys, keysFile, snapshots = ".", directory;
   int scale = 0;

@@ -115,7 +115,7 @@ bool EncodePng(std::FILE* out, int size, const std::vector<std::uint8_t>& pixels
 template <typename Writer>
 bool WriteWhole(const fs::path& path, Writer write) {
   const fs::path partial = path.string() + ".part" + std::to_string(::getpid());
-  std::FILE* out = std::fopen(partial.c_str(), "wb");
+  std::FILE* out = std::fopen(partial.string().c_str(), "wb");
   if (!out) return Fail("cannot write " + partial.string());
   const bool written = write(out);
   const bool closed = std::fclose(out) == 0;

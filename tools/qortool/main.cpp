@@ -61,6 +61,7 @@ int WritePicture(const qortool::PictureJob& job, unsigned threads, const std::st
 int main(int argc, char** argv) {
   platform::ReportWriteFailuresInsteadOfSignals();
   CLI::App app{"qortool: makes MORVETH's picture files (.qor) and PNG previews of them."};
+  app.allow_windows_style_options(false);  // a path may begin with "/" on every system
   app.require_subcommand(1);
   app.set_version_flag("--version", "qortool " MORVETH_VERSION_TEXT);
 

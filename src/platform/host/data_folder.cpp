@@ -1,6 +1,10 @@
 #include "platform/host/data_folder.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -32,6 +36,15 @@ bool IsBuildTree(const fs::path& folder) {
   return fs::is_regular_file(folder / "CMakeCache.txt", error);
 }
 
+#ifdef _WIN32
+bool IsRunnable(const fs::path& candidate) {
+  std::error_code error;
+  return fs::exists(candidate, error);
+}
+#else
+bool IsRunnable(const fs::path& candidate) { return ::access(candidate.c_str(), X_OK) == 0; }
+#endif
+
 }  // namespace
 
 bool HoldsCatalogueText(const fs::path& folder) {
@@ -56,7 +69,7 @@ fs::path ExecutableFromArguments(const std::string& argv0, const std::string& pa
     const std::string entry = pathVariable.substr(start, colon - start);
     const fs::path folder = entry.empty() ? currentFolder : fs::path(entry);  // an empty entry is "."
     const fs::path candidate = (folder.is_absolute() ? folder : currentFolder / folder) / argv0;
-    if (::access(candidate.c_str(), X_OK) == 0) {
+    if (IsRunnable(candidate)) {
       std::error_code error;
       if (!fs::is_directory(candidate, error)) return candidate;
     }
@@ -67,8 +80,18 @@ fs::path ExecutableFromArguments(const std::string& argv0, const std::string& pa
 
 fs::path RunningExecutable(const char* argv0) {
   std::error_code error;
+#ifdef _WIN32
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0) break;
+    if (length < name.size()) return fs::path(name.substr(0, length));
+    name.resize(name.size() * 2);
+  }
+#else
   fs::path self = fs::read_symlink("/proc/self/exe", error);
   if (!error && self.is_absolute()) return self;
+#endif
   const char* path = std::getenv("PATH");
   const fs::path current = fs::current_path(error);
   if (error) return {};
@@ -116,8 +139,15 @@ std::string DescribeDataFolder(const DataFolder& folder) {
 
 std::string EnterDataFolder(const DataFolder& folder) {
   if (folder.path.empty()) return {};
+#ifdef _WIN32
+  std::error_code error;
+  fs::current_path(folder.path, error);
+  if (!error || folder.source != DataFolder::Source::Option) return {};
+  return "cannot change to " + folder.path.string() + ": " + error.message();
+#else
   if (::chdir(folder.path.c_str()) == 0 || folder.source != DataFolder::Source::Option) return {};
   return "cannot change to " + folder.path.string() + ": " + std::strerror(errno);
+#endif
 }
 
 }  // namespace platform
