@@ -1,12 +1,14 @@
 #include "test_support.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32  // Windows: test_support_windows.cpp
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -27,11 +29,13 @@
 
 namespace test {
 
+#ifndef _WIN32
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "morveth-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
   path_ = pattern;
 }
+#endif
 
 TempDir::~TempDir() {
   std::error_code ignored;
@@ -57,6 +61,7 @@ int RunHeadless(std::string_view script, const std::function<void()>& body,
   return platform::RunProgram(body);
 }
 
+#ifndef _WIN32
 ProcessResult RunProcess(const std::string& binary, const std::vector<std::string>& arguments,
                          const std::filesystem::path& workingDirectory, int timeLimitSeconds) {
   TempDir capture;
@@ -104,12 +109,14 @@ ProcessResult RunProcess(const std::string& binary, const std::vector<std::strin
   result.err = ReadFile(errPath);
   return result;
 }
+#endif
 
 ProcessResult RunMorveth(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory,
                          int timeLimitSeconds) {
   return RunProcess(MORVETH_BINARY, arguments, workingDirectory, timeLimitSeconds);
 }
 
+#ifndef _WIN32
 std::unique_ptr<ScratchTmpfs> ScratchTmpfs::Mount(const std::string& size, std::string& why) {
   if (geteuid() != 0) {
     why = "only root can mount a tmpfs";
@@ -129,6 +136,7 @@ ScratchTmpfs::~ScratchTmpfs() { umount2(path().c_str(), MNT_DETACH); }
 bool MakeDeviceNode(const std::filesystem::path& path, unsigned major, unsigned minor, bool block) {
   return mknod(path.c_str(), (block ? S_IFBLK : S_IFCHR) | 0666, makedev(major, minor)) == 0;
 }
+#endif
 
 std::vector<std::string> Listing(const std::filesystem::path& folder) {
   std::vector<std::string> names;
