@@ -1,7 +1,9 @@
 #include "platform/backends/window/altgr.h"
 
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
 #include <dlfcn.h>
+#endif
 
 namespace platform::window {
 

@@ -1,7 +1,9 @@
 #include "platform/backends/window/presenter.h"
 
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -244,7 +246,10 @@ std::unique_ptr<Presenter> ChoosePresenter(SDL_Window* window, const PresenterOp
   return MakeSurfacePresenter(window, options);
 }
 
-bool HasHardwareRendering(SDL_Window* window) {
+bool HasHardwareRendering([[maybe_unused]] SDL_Window* window) {
+#if !defined(SDL_VIDEO_DRIVER_X11)
+  return true;  // only X11 is asked
+#else
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
@@ -260,6 +265,7 @@ bool HasHardwareRendering(SDL_Window* window) {
   }
   dlclose(x11);
   return found;
+#endif
 }
 
 }  // namespace platform::window

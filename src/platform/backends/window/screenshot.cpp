@@ -1,5 +1,10 @@
 #include "platform/backends/window/screenshot.h"
 
+#ifdef _WIN32
+#include <shlobj.h>
+#include <windows.h>
+#endif
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -19,12 +24,12 @@ bool IsFolder(const fs::path& path) {
   return !path.empty() && fs::is_directory(path, failure);
 }
 
-bool SameFolder(const fs::path& a, const fs::path& b) {
+[[maybe_unused]] bool SameFolder(const fs::path& a, const fs::path& b) {
   std::error_code failure;
   return fs::equivalent(a, b, failure);
 }
 
-std::string Environment(const char* name) {
+[[maybe_unused]] std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
 }
@@ -58,6 +63,17 @@ fs::path PicturesFolderFromUserDirs(const std::string& text, const fs::path& hom
   return found;
 }
 
+#ifdef _WIN32
+// Windows: the user's Pictures known folder.
+fs::path ScreenshotFolder(const fs::path& startFolder) {
+  PWSTR known = nullptr;
+  fs::path pictures;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_DEFAULT, nullptr, &known))) pictures = known;
+  CoTaskMemFree(known);
+  if (IsFolder(pictures)) return pictures;
+  return startFolder.empty() ? fs::path(".") : startFolder;
+}
+#else
 fs::path ScreenshotFolder(const fs::path& startFolder) {
   const fs::path home = Environment("HOME");
   const std::string config = Environment("XDG_CONFIG_HOME");
@@ -75,10 +91,15 @@ fs::path ScreenshotFolder(const fs::path& startFolder) {
   if (!home.empty() && IsFolder(home / "Pictures")) return home / "Pictures";
   return startFolder.empty() ? fs::path(".") : startFolder;
 }
+#endif
 
 fs::path ScreenshotPath(const fs::path& folder, std::time_t when, const std::string& extension) {
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &when);
+#else
   localtime_r(&when, &local);
+#endif
   std::error_code failure;
   for (int n = 1;; ++n) {
     const fs::path path = folder / ScreenshotName(local, n, extension);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <signal.h>
+// On Windows: Ctrl-C and Ctrl-Break at the console, from its handler's thread (signals_windows.cpp).
 
 namespace platform::window {
 
@@ -28,12 +29,14 @@ class SignalWatch {
   SignalWatch& operator=(const SignalWatch&) = delete;
 
  private:
+  std::function<bool()> interrupt_;
+#ifndef _WIN32
   void Watch();
 
-  std::function<bool()> interrupt_;
   sigset_t watched_, before_;
   std::atomic<bool> stop_{false};
   std::thread watcher_;
+#endif
 };
 
 }  // namespace platform::window

@@ -158,7 +158,12 @@ void Session::Open() {
   if (x11 && *x11) displays = std::string("DISPLAY=") + x11;
   if (wayland && *wayland)
     displays += (displays.empty() ? "WAYLAND_DISPLAY=" : ", WAYLAND_DISPLAY=") + std::string(wayland);
-  if (!std::getenv("SDL_VIDEODRIVER")) {
+#ifdef _WIN32
+  const bool chooseDriver = false;  // Windows has its own, and no other
+#else
+  const bool chooseDriver = !std::getenv("SDL_VIDEODRIVER");
+#endif
+  if (chooseDriver) {
     // Only the desktop's own display: SDL would otherwise fall back to drawing off the screen.
     std::string drivers = x11 && *x11 ? "x11" : "";
     if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
