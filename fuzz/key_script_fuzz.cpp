@@ -29,8 +29,10 @@ std::string Canonical(const std::vector<ScriptItem>& items) {
   for (const ScriptItem& item : items) {
     switch (item.kind) {
       case ScriptItem::Kind::Key:
-        if (item.value < 1 || item.value > 126) fuzz::Fail("a key of code " + std::to_string(item.value));
-        if (item.value == '<')
+        if (item.value < 0 || item.value > 255) fuzz::Fail("a key of code " + std::to_string(item.value));
+        if (item.value < 1 || item.value > 126)
+          script += "<code " + std::to_string(item.value) + ">";
+        else if (item.value == '<')
           script += "<lt>";
         else if (item.value >= 32)
           script += static_cast<char>(item.value);
@@ -41,7 +43,7 @@ std::string Canonical(const std::vector<ScriptItem>& items) {
         else if (item.value <= 26)
           script += std::string("<Ctrl-") + static_cast<char>('A' + item.value - 1) + ">";
         else
-          fuzz::Fail("a control key of code " + std::to_string(item.value));
+          script += "<code " + std::to_string(item.value) + ">";
         break;
       case ScriptItem::Kind::ExtendedKey: {
         const auto name = extendedNames.find(item.value);

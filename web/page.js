@@ -88,6 +88,8 @@
       if (keys !== null) say(m.print);
     } else if (m.snapshots) {
       report(m.snapshots);
+    } else if ('sessionKeys' in m) {
+      sessionKeysArrived(m);
     } else if ('finished' in m) {
       finished = true;
       setState('ended');
@@ -384,6 +386,105 @@
     canvas.focus();
   });
 
+  // --- sharing: a link to the screen, the session's keys, a screen or a session taken in ---
+  //
+  // A link's fragment holds the keys that lead to its screen: #keys=SCRIPT replays them at once
+  // and the program goes on; #play=SCRIPT plays a recorded session at its own speed. (?keys= is
+  // the headless run for the tests, and stays as it is.)
+
+  function startArguments() {
+    if (keys !== null) return ['--keys', keys];
+    const fragment = /^#(keys|play)=(.*)$/s.exec(location.hash);
+    if (!fragment) return [];
+    try {
+      return [fragment[1] === 'keys' ? '--replay' : '--play', decodeURIComponent(fragment[2])];
+    } catch (e) {
+      say('The link\'s keys are not readable: ' + e.message + '.');
+      return [];
+    }
+  }
+
+  // Asked of the program's side directly: the program is not woken for it.
+  function askKeys(session, purpose) {
+    if (program && !finished) program.postMessage({sessionKeys: session, purpose});
+  }
+
+  function sessionKeysArrived(m) {
+    if (m.purpose === 'session') {
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([m.sessionKeys + '\n'], {type: 'text/plain'}));
+      link.download = 'morveth-session.keys';
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+      say('Saved the session\'s keys as morveth-session.keys.');
+      return;
+    }
+    if (!m.sessionKeys) {
+      say('This screen is too many keys away to share as a link.');
+      return;
+    }
+    const url = location.href.replace(/[?#].*$/s, '') + '#keys=' + encodeURIComponent(m.sessionKeys);
+    const field = document.getElementById('share-link');
+    field.value = url;
+    field.hidden = false;
+    field.select();
+    if (navigator.clipboard) {
+      navigator.clipboard.writeText(url).then(() => say('A link to this screen, copied.'),
+                                              () => say('A link to this screen:'));
+    } else {
+      say('A link to this screen:');
+    }
+  }
+
+  // The keys of a screen of ours (the morveth:keys text of its PNG), or null.
+  function keysOfPng(bytes) {
+    const signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+    if (bytes.length < 8 || signature.some((b, i) => bytes[i] !== b)) return null;
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    const latin1 = new TextDecoder('latin1');
+    let found = null;
+    for (let at = 8; at + 12 <= bytes.length;) {
+      const length = view.getUint32(at);
+      const type = latin1.decode(bytes.subarray(at + 4, at + 8));
+      if (length > bytes.length - at - 12 || type === 'IDAT') break;
+      if (type === 'tEXt') {
+        const data = bytes.subarray(at + 8, at + 8 + length);
+        const nul = data.indexOf(0);
+        if (nul > 0 && latin1.decode(data.subarray(0, nul)) === 'morveth:keys') {
+          if (found !== null) return null;  // two are no answer
+          found = latin1.decode(data.subarray(nul + 1));
+        }
+      }
+      at += 12 + length;
+    }
+    return found;
+  }
+
+  // A screenshot of ours opens as its screen; any other file as a recorded session.
+  async function takeIn(file) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const png = bytes.length >= 4 && bytes[0] === 0x89 && bytes[1] === 0x50;
+    const script = png ? keysOfPng(bytes) : new TextDecoder('latin1').decode(bytes);
+    if (script === null) {
+      say('"' + file.name + '" is not a screen of ours: it has no morveth:keys text.');
+      return;
+    }
+    location.hash = (png ? 'keys=' : 'play=') + encodeURIComponent(script);
+    location.reload();
+  }
+
+  document.getElementById('share').addEventListener('click', () => askKeys(0, 'share'));
+  document.getElementById('save-session').addEventListener('click', () => askKeys(1, 'session'));
+  document.getElementById('open-session').addEventListener('change', (e) => {
+    if (e.target.files.length) takeIn(e.target.files[0]);
+    e.target.value = '';
+  });
+  canvas.addEventListener('dragover', (e) => e.preventDefault());
+  canvas.addEventListener('drop', (e) => {
+    e.preventDefault();
+    if (e.dataTransfer.files.length) takeIn(e.dataTransfer.files[0]);
+  });
+
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
   layout();
@@ -392,7 +493,7 @@
 
   setState('starting');
   program = await startProgram();
-  program.postMessage({start: keys !== null ? ['--keys', keys] : []});
+  program.postMessage({start: startArguments()});
 })().catch((e) => cannotStart(e.message));
 
 function cannotStart(why) {

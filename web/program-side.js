@@ -4,7 +4,8 @@
 // that it ends within the page's own (virtual) time.
 //
 // From the page: {start: arguments}, {keys: codes, repeat}, {ctrlBreak: true},
-// {file: {name, bytes}}. To the page, whenever the program waits: {screen: bytes} when the
+// {file: {name, bytes}}, {sessionKeys: 0 or 1, purpose} (the keys to the screen, or the
+// session's, answered as {sessionKeys: script, purpose} without waking the program). To the page, whenever the program waits: {screen: bytes} when the
 // screen changed, then {waiting: 'waiting'} (for a key) or {waiting: 'pausing'}; and
 // {bell: true}, {fileAdded: name, error}, {print: line}, {snapshots: [...]},
 // {finished: exitCode}.
@@ -67,6 +68,11 @@ var Module = (function () {
   function handle(message) {
     if (message.start) {
       Module.callMain(message.start);
+      return;
+    }
+    if ('sessionKeys' in message) {
+      const script = Module.UTF8ToString(Module._morveth_session_keys(message.sessionKeys));
+      toPage({sessionKeys: script, purpose: message.purpose});
       return;
     }
     if (message.keys) {

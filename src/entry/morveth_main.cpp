@@ -3,23 +3,31 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "build_version.h"
 #include "platform/backends/headless/headless_backend.h"
 #include "platform/backends/headless/interrupt_watch.h"
 #include "platform/backends/headless/key_script.h"
+#include "platform/backends/headless/typed_ahead.h"
 #include "platform/host/command_line.h"
 #include "platform/host/data_folder.h"
 #include "platform/host/file_input.h"
+#include "platform/host/file_output.h"
 #include "platform/host/one_line.h"
 #include "platform/host/process_signals.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/exit_codes.h"
+#include "platform/machine/key_history.h"
 #include "platform/machine/platform.h"
 #include "platform/render/palette_recording.h"
+#include "platform/render/png_reading.h"
+#include "platform/render/screen_texts.h"
 #include "shell/program.h"
 #ifdef MORVETH_HAS_WINDOW
 #include "platform/host/window_module.h"
@@ -37,6 +45,80 @@ platform::GifSize GifSizeOf(const std::string& option) {
   return option == "enlarged" ? platform::GifSize::Enlarged : platform::GifSize::Screen;
 }
 
+// A mistake found in a file given to --replay: one line, and its exit code.
+struct ReplayProblem {
+  int exitCode;
+  std::string message;
+};
+
+// The keys that lead to the screen saved in FILE (a PNG of ours), or FILE's own key script.
+platform::headless::KeyScript ReplayedKeys(const std::string& file) {
+  namespace headless = platform::headless;
+  std::string bytes;
+  try {
+    bytes = platform::ReadWholeFile(file, headless::kLongestKeyScript + (1u << 20));
+  } catch (const platform::FileInputError& e) {
+    throw ReplayProblem{platform::kExitNoInput, "cannot read " + file + ": " + e.what()};
+  }
+  headless::KeyScriptError error;
+  if (!platform::LooksLikePng(bytes)) {
+    if (bytes.size() > headless::kLongestKeyScript) {
+      throw ReplayProblem{platform::kExitUsage, file + ": a key script longer than " +
+                                                    std::to_string(headless::kLongestKeyScript >> 20) + " MiB"};
+    }
+    auto script = headless::KeyScript::Parse(bytes, error);
+    if (!script) throw ReplayProblem{platform::kExitUsage, file + ": " + error.message};
+    return std::move(*script);
+  }
+  platform::PngTexts texts;
+  try {
+    texts = platform::ReadPngTexts(bytes, headless::kLongestKeyScript);
+  } catch (const platform::PngReadError& e) {
+    throw ReplayProblem{platform::kExitBadInput, file + ": " + e.what()};
+  }
+  const std::string* keys = nullptr;
+  for (const platform::PngText& text : texts) {
+    if (text.keyword != platform::kKeysKeyword) continue;
+    if (keys) throw ReplayProblem{platform::kExitBadInput, file + ": more than one morveth:keys text"};
+    keys = &text.text;
+  }
+  if (!keys) throw ReplayProblem{platform::kExitBadInput, file + ": no morveth:keys text, so not a screen of ours"};
+  auto script = headless::KeyScript::Parse(*keys, error);
+  if (!script) throw ReplayProblem{platform::kExitBadInput, file + ": its morveth:keys text: " + error.message};
+  return std::move(*script);
+}
+
+// The command line again, for the program started anew on a screen dropped on its window: the
+// same options but --replay FILE instead of any --replay or --play.
+std::vector<std::string> ArgumentsToReplay(int argc, char** argv, const std::string& file) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--replay" || argument == "--play") {
+      ++i;
+    } else if (!argument.starts_with("--replay=") && !argument.starts_with("--play=")) {
+      arguments.emplace_back(argument);
+    }
+  }
+  arguments.insert(arguments.end(), {"--replay", file});
+  return arguments;
+}
+
+// The session's keys as a script with their timing, into FILE. kExitCannotWrite after one line
+// when it cannot be written.
+int WriteRecording(const std::string& file, int exitCode) {
+  std::string text = *platform::KeyHistoryScript(platform::KeyTiming::Real, true, false);
+  text += '\n';
+  try {
+    platform::WriteWholeFile(file, text, platform::AtALink::WriteTheTarget);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "morveth: cannot write the recording %s: %s\n", platform::ShowControlCharacters(file).c_str(),
+                 e.what());
+    return platform::kExitCannotWrite;
+  }
+  return exitCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,19 +126,26 @@ int main(int argc, char** argv) {
   CLI::App app{
       "MORVETH: Mandelbrot and Julia pictures, palettes and colour cycling, a Sierpinski "
       "triangle and a bifurcation diagram, on an 80x25 text screen and a 320x200 VGA screen."};
-  app.set_version_flag("--version", "morveth " MORVETH_VERSION_TEXT);
+  app.set_version_flag("--version", std::string(platform::ProgramVersion()));
   app.allow_windows_style_options(false);  // a path may begin with "/" on every system
   bool headless = false;
   std::string keys, keysFile, snapshots = ".", directory;
   int scale = 0;
   bool noAspect = false, fullscreen = false;
   std::string scaler = "sharp", screenshot = "scaled";
+  std::string replay, record, play;
   app.add_flag("--headless", headless, "Run without a window: keys from a script, the screen to snapshot files");
   auto* keysOption = app.add_option("--keys", keys, "Key script to type (headless), e.g. '<Enter>m<snap catalogue>x'");
   auto* keysFileOption = app.add_option("--keys-file", keysFile, "Read the key script from FILE (headless)");
   keysOption->excludes(keysFileOption);
   auto* snapshotsOption =
       app.add_option("--snapshots", snapshots, "Folder for snapshot files (headless; default: the current folder)");
+  auto* replayOption = app.add_option(
+      "--replay", replay, "Replay the keys of a screen saved as FILE (a PNG of ours, or a key script), then go on");
+  app.add_option("--record", record, "Write the session's keys, as typed, to FILE at its end");
+  auto* playOption =
+      app.add_option("--play", play, "Play a recorded session in the window at its own speed, then go on");
+  playOption->excludes(replayOption);
   app.add_option("--dir", directory, "Change to DIR before anything is read (where the pictures are)");
   auto* scaleOption =
       app.add_option("--scale", scale, "Starting window size as a multiple of 320x240")->check(CLI::Range(1, 16));
@@ -81,7 +170,8 @@ int main(int argc, char** argv) {
         if (option->count()) return Usage(option->get_name() + " needs --headless");
       }
     } else {
-      for (const auto* option : {scaleOption, noAspectOption, fullscreenOption, scalerOption, screenshotOption}) {
+      for (const auto* option :
+           {scaleOption, noAspectOption, fullscreenOption, scalerOption, screenshotOption, playOption}) {
         if (option->count()) return Usage(option->get_name() + " is for the window, not --headless");
       }
     }
@@ -101,12 +191,22 @@ int main(int argc, char** argv) {
   }
   // Everything that can be a mistake on the command line is looked at before anything is made.
   std::filesystem::path snapshotDirectory;
-  platform::headless::KeyScript script;
+  platform::headless::KeyScript script, ahead;
+  const std::string& aheadFile = replay.empty() ? play : replay;
+  if (!aheadFile.empty()) {
+    try {
+      ahead = ReplayedKeys(aheadFile);
+    } catch (const ReplayProblem& problem) {
+      std::fprintf(stderr, "morveth: %s\n", platform::ShowControlCharacters(problem.message).c_str());
+      return problem.exitCode;
+    }
+  }
   if (headless) {
     platform::headless::KeyScriptError error;
     auto parsed = platform::headless::KeyScript::Parse(keys, error);
     if (!parsed) return Usage(error.message);
-    script = std::move(*parsed);
+    script = std::move(ahead);
+    script.Extend(*parsed);
     std::string().swap(keys);
     std::error_code failure;
     snapshotDirectory = std::filesystem::absolute(snapshots, failure);
@@ -114,6 +214,9 @@ int main(int argc, char** argv) {
   }
   std::error_code noStartFolder;
   const std::filesystem::path startFolder = std::filesystem::current_path(noStartFolder);
+  // Itself, to start again: by its path from the start folder, or found on PATH as it was.
+  std::string program = argv[0];
+  if (program.find('/') != std::string::npos) program = std::filesystem::absolute(program, noStartFolder).string();
   const std::string folderProblem = platform::EnterDataFolder(platform::ChooseDataFolder(directory, argv[0]));
   if (!folderProblem.empty()) return Usage(folderProblem);
   if (headless) {
@@ -125,9 +228,13 @@ int main(int argc, char** argv) {
   platform::ResetVideoHardware();
   if (headless) {
     auto backend = platform::headless::MakeHeadlessBackend(std::move(script), snapshotDirectory, GifSizeOf(gif));
-    const platform::BackendInstalled installed(backend.get());
-    const platform::headless::InterruptWatch watch(*backend);
-    return platform::RunProgram(StartProgram);
+    int code = 0;
+    {
+      const platform::BackendInstalled installed(backend.get());
+      const platform::headless::InterruptWatch watch(*backend);
+      code = platform::RunProgram(StartProgram);
+    }
+    return record.empty() ? code : WriteRecording(record, code);
   }
 #ifdef MORVETH_HAS_WINDOW
   platform::WindowOptions options;
@@ -139,6 +246,51 @@ int main(int argc, char** argv) {
   options.startFolder = startFolder;
   options.enlargedGifs = GifSizeOf(gif) == platform::GifSize::Enlarged;
   return platform::RunWindowedFromModule(options, StartProgram, argv[0]);
+}
+
+  // A screen of ours dropped on the window: the program starts anew on it, as --replay does
+  // (from where it was started, so the command line means what it meant). Anything else dropped
+  // is refused in one line and the session goes on.
+  options.fileDropped = [&](const std::filesystem::path& dropped) {
+    const std::string file = std::filesystem::absolute(dropped).string();
+    try {
+      ReplayedKeys(file);
+    } catch (const ReplayProblem& problem) {
+      std::fprintf(stderr, "morveth: cannot replay %s\n", platform::ShowControlCharacters(problem.message).c_str());
+      return;
+    }
+    if (!record.empty()) WriteRecording(record, 0);
+    std::vector<std::string> arguments = ArgumentsToReplay(argc, argv, file);
+    std::vector<char*> pointers{program.data()};
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    std::error_code ignored;
+    std::filesystem::current_path(startFolder, ignored);
+    std::fflush(nullptr);
+    execvp(program.c_str(), pointers.data());
+    std::fprintf(stderr, "morveth: cannot start again on %s: %s\n", platform::ShowControlCharacters(file).c_str(),
+                 std::strerror(errno));
+  };
+  if (replay.empty() && play.empty()) {
+    const int code = platform::RunWindowedFromModule(options, StartProgram, argv[0]);
+    return record.empty() ? code : WriteRecording(record, code);
+  }
+  // The keys typed ahead of the window's, on the program's thread.
+  const auto pace = play.empty() ? platform::headless::ScriptPace::AtOnce : platform::headless::ScriptPace::AsTyped;
+  const int code = platform::RunWindowedFromModule(
+      options,
+      [&] {
+        platform::headless::TypedAhead typed(*platform::InstalledBackend(), std::move(ahead), pace);
+        platform::Backend& window = *platform::InstalledBackend();
+        platform::InstallBackend(&typed);
+        struct Restore {
+          platform::Backend& window;
+          ~Restore() { platform::InstallBackend(&window); }
+        } restore{window};
+        StartProgram();
+      },
+      argv[0]);
+  return record.empty() ? code : WriteRecording(record, code);
 #else
   std::fprintf(stderr, "morveth: cannot open a window: this build has no window; use --headless\n");
   return platform::kExitNoDisplay;

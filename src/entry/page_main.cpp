@@ -1,6 +1,8 @@
 // morveth in a web page: the program, run by web/program-side.js (in a Web Worker). The page
-// starts it with no arguments (the program itself) or with "--keys SCRIPT": a headless run in
-// virtual time, whose snapshot files (but the PNGs and GIFs) go to the page instead of a folder.
+// starts it with no arguments (the program itself), with "--keys SCRIPT": a headless run in
+// virtual time, whose snapshot files (but the PNGs and GIFs) go to the page instead of a folder,
+// or with "--replay SCRIPT" or "--play SCRIPT": the program itself after those keys, typed at
+// once or at their own speed.
 #include <emscripten.h>
 #include <unistd.h>
 
@@ -12,11 +14,13 @@
 #include "platform/backends/headless/headless_backend.h"
 #include "platform/backends/headless/key_script.h"
 #include "platform/backends/headless/snapshot_files.h"
+#include "platform/backends/headless/typed_ahead.h"
 #include "platform/backends/web/page_calls.h"
 #include "platform/backends/web/screen_state.h"
 #include "platform/backends/web/user_files.h"
 #include "platform/backends/web/web_backend.h"
 #include "platform/machine/exit_codes.h"
+#include "platform/machine/key_history.h"
 #include "platform/machine/platform.h"
 #include "shell/program.h"
 
@@ -28,6 +32,7 @@ platform::web::WebBackend backend;
 platform::web::ScreenWatcher watcher;
 std::span<const std::uint8_t> changedScreen;
 std::string fileError;
+std::string sessionKeys;
 
 void SendSnapshot(const std::string& name) {
   for (const auto& file : platform::headless::SnapshotFiles()) {
@@ -51,9 +56,31 @@ int RunScript(const std::string& keys) {
   return platform::RunProgram(StartProgram);
 }
 
+// The program itself, after the keys of `keys` typed ahead of the page's.
+int RunAfter(const std::string& keys, platform::headless::ScriptPace pace) {
+  platform::headless::KeyScriptError error;
+  auto script = platform::headless::KeyScript::Parse(keys, error);
+  if (!script) {
+    std::fprintf(stderr, "morveth: %s\n", error.message.c_str());
+    return platform::kExitUsage;
+  }
+  platform::headless::TypedAhead typed(backend, std::move(*script), pace);
+  const platform::BackendInstalled installed(&typed);
+  return platform::RunProgram(StartProgram);
+}
+
 }  // namespace
 
 extern "C" {
+
+// The keys so far as a key script: 0 the compact one that leads to the screen shown now (empty
+// when it is too long to carry), 1 the session with its timing and screenshots. Valid until the
+// next call.
+EMSCRIPTEN_KEEPALIVE const char* morveth_session_keys(int session) {
+  sessionKeys = session ? *platform::KeyHistoryScript(platform::KeyTiming::Real, true, false)
+                        : platform::KeysToThisScreen().value_or("");
+  return sessionKeys.c_str();
+}
 
 EMSCRIPTEN_KEEPALIVE void morveth_push_keys(const std::uint8_t* codes, int count, int repeat) {
   backend.PushKeyCodes({codes, static_cast<std::size_t>(count)}, repeat != 0);
@@ -85,6 +112,10 @@ int main(int argc, char** argv) {
   int code;
   if (argc == 3 && std::strcmp(argv[1], "--keys") == 0) {
     code = RunScript(argv[2]);
+  } else if (argc == 3 && std::strcmp(argv[1], "--replay") == 0) {
+    code = RunAfter(argv[2], platform::headless::ScriptPace::AtOnce);
+  } else if (argc == 3 && std::strcmp(argv[1], "--play") == 0) {
+    code = RunAfter(argv[2], platform::headless::ScriptPace::AsTyped);
   } else {
     const platform::BackendInstalled installed(&backend);
     code = platform::RunProgram(StartProgram);

@@ -13,13 +13,15 @@ constexpr int kCycleStepMs = 100;
 void CyclePalette(void (*rotate)(PaletteColours&)) {
   for (;;) {
     rotate(PaletteTable);
+    platform::ShowingCycleStep(rotate == RotatePaletteDown ? 1 : -1);
     Pause(kCycleStepMs);
     if (KeyWaiting()) return;
     PassWholeTurns(kCycleStepMs * static_cast<int>(PaletteTable.size()));
   }
 }
 
-void LoadPreset(void (*preset)(PaletteColours&)) {
+void LoadPreset(void (*preset)(PaletteColours&), int number) {
+  platform::ShowingPreset(number);
   ClearPalette(PaletteTable);
   preset(PaletteTable);
   UploadPalette(PaletteTable);
@@ -33,10 +35,10 @@ void PaletteMenu() {
     switch (FoldToUpperCase(GetKey())) {
       case 'S': CyclePalette(RotatePaletteDown); break;
       case 'R': CyclePalette(RotatePaletteUp); break;
-      case '1': LoadPreset(SetRampPalette); break;
-      case '2': LoadPreset(SetBandPalette); break;
-      case '3': LoadPreset(SetInterleavedRampPalette); break;
-      case '4': LoadPreset(SetInterleavedBandPalette); break;
+      case '1': LoadPreset(SetRampPalette, 1); break;
+      case '2': LoadPreset(SetBandPalette, 2); break;
+      case '3': LoadPreset(SetInterleavedRampPalette, 3); break;
+      case '4': LoadPreset(SetInterleavedBandPalette, 4); break;
       case 'X': return;
       default: break;
     }

@@ -234,6 +234,7 @@ void SierpinskiTriangle() {
   TriangleX3 = Corner(TriangleCentreX, 240, CosDegrees);
   TriangleY3 = Corner(TriangleCentreY, 240, SinDegrees);
   SubdivideTriangle(TriangleX1, TriangleY1, TriangleX2, TriangleY2, TriangleX3, TriangleY3, TriangleLevel);
+  platform::ShowingScreen("the Sierpinski triangle, level " + std::to_string(TriangleLevel));
   WaitForKey();
   CloseGraphicsScreen();
 }

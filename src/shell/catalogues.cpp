@@ -35,15 +35,24 @@ void ShowCatalogueText(std::string_view name) {
 // showing ending with its own X. Rather than calling itself it keeps count of the showings
 // still owed: the screens and the X presses needed are the same, and nothing piles up.
 template <std::size_t N>
-void RunCatalogue(std::string_view textName, const std::string_view (&table)[N],
-                  void (*showPicture)(std::string_view)) {
+void RunCatalogue(std::string_view textName, const std::string_view (&table)[N], void (*showPicture)(std::string_view),
+                  std::string_view kind) {
   std::uint64_t showingsOwed = 1;
   while (showingsOwed > 0) {
     --showingsOwed;
+    platform::ShowingScreen(std::string("the ").append(kind).append(" catalogue"));
     ShowCatalogueText(textName);
     const int key = FoldToUpperCase(GetKey());
     if (key == 'X') continue;
     if (key >= 'A' && key < static_cast<int>('A' + N)) {
+      const std::string_view file = table[key - 'A'];
+      platform::ShowingScreen(std::string(kind)
+                                  .append(" picture ")
+                                  .append(1, static_cast<char>(key))
+                                  .append(" (")
+                                  .append(file.substr(0, file.find('.')))
+                                  .append(")"));
+      platform::ShowingPreset(1);  // a picture opens with the first palette
       showPicture(table[key - 'A']);
       showingsOwed += 1;
     } else {
@@ -54,6 +63,6 @@ void RunCatalogue(std::string_view textName, const std::string_view (&table)[N],
 
 }  // namespace
 
-void MandelbrotCatalogue() { RunCatalogue("MAN.TXT", MandelbrotTable, ShowFullFramePicture); }
+void MandelbrotCatalogue() { RunCatalogue("MAN.TXT", MandelbrotTable, ShowFullFramePicture, "Mandelbrot"); }
 
-void JuliaCatalogue() { RunCatalogue("JUL.TXT", JuliaTable, ShowMirroredPicture); }
+void JuliaCatalogue() { RunCatalogue("JUL.TXT", JuliaTable, ShowMirroredPicture, "Julia"); }

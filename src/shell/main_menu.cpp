@@ -7,6 +7,7 @@
 namespace {
 
 void ShowMainMenu() {
+  platform::ShowingScreen("the main menu");
   ClearTextScreen();
   WriteLine();
   WriteLine();
@@ -33,9 +34,15 @@ void MainMenu() {
     switch (FoldToUpperCase(GetKey())) {
       case 'M': MandelbrotCatalogue(); break;
       case 'J': JuliaCatalogue(); break;
-      case 'S': SierpinskiTriangle(); break;
-      case 'B': BifurcationDiagram(); break;
-      case 'X': FarewellScreen();
+      case 'S':
+        platform::ShowingScreen("the Sierpinski triangle's level prompt");
+        SierpinskiTriangle();
+        break;
+      case 'B':
+        platform::ShowingScreen("the bifurcation diagram");
+        BifurcationDiagram();
+        break;
+      case 'X': platform::ShowingScreen("the farewell"); FarewellScreen();
       default: break;
     }
   }

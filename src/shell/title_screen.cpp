@@ -2,6 +2,7 @@
 #include "shell/program.h"
 
 void TitleScreen() {
+  platform::ShowingScreen("the title screen");
   ClearTextScreen();
   WriteLine();
   WriteLine(" MORVETH ");

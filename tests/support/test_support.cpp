@@ -166,4 +166,42 @@ std::vector<std::string> SnapshotRows(const std::filesystem::path& directory, st
   return rows;
 }
 
+namespace {
+
+// Calls visit(type, data, whole chunk) for every chunk after the signature.
+template <typename Visit>
+void ForEachChunk(const std::string& png, Visit visit) {
+  auto number = [&](std::size_t at) {
+    std::uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n = n << 8 | static_cast<unsigned char>(png[at + i]);
+    return n;
+  };
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t length = number(at);
+    if (length > png.size() - at - 12) break;
+    visit(png.substr(at + 4, 4), png.substr(at + 8, length), png.substr(at, length + 12));
+    at += length + 12;
+  }
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> PngTextChunks(const std::string& png) {
+  std::vector<std::pair<std::string, std::string>> texts;
+  ForEachChunk(png, [&](const std::string& type, const std::string& data, const std::string&) {
+    if (type != "tEXt") return;
+    const std::size_t nul = data.find('\0');
+    texts.emplace_back(data.substr(0, nul), nul == std::string::npos ? "" : data.substr(nul + 1));
+  });
+  return texts;
+}
+
+std::string WithoutTextChunks(const std::string& png) {
+  std::string out = png.substr(0, 8);
+  ForEachChunk(png, [&](const std::string& type, const std::string&, const std::string& whole) {
+    if (type != "tEXt") out += whole;
+  });
+  return out;
+}
+
 }  // namespace test

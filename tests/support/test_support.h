@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace test {
@@ -70,6 +71,11 @@ std::vector<std::string> Listing(const std::filesystem::path& folder);
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+
+// A PNG file's tEXt chunks in order, keyword and text, read here chunk by chunk; and the file
+// without them.
+std::vector<std::pair<std::string, std::string>> PngTextChunks(const std::string& png);
+std::string WithoutTextChunks(const std::string& png);
 
 // The 25 rows of a text snapshot (NAME.txt), each 80 characters of UTF-8, trailing blanks kept.
 std::vector<std::string> SnapshotRows(const std::filesystem::path& directory, std::string_view name);

@@ -144,7 +144,9 @@ TEST(Qortool, PngEqualsTheProgramsSnapshot) {
                               std::to_string(c.preset), "-o", "exported.png"},
                              dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(test::ReadFile(dir / "exported.png") == test::ReadFile(dir / "shown.png")) << c.file;
+    // The snapshot also says how it was reached; the picture is the same to the byte.
+    EXPECT_TRUE(test::ReadFile(dir / "exported.png") == test::WithoutTextChunks(test::ReadFile(dir / "shown.png")))
+        << c.file;
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 namespace platform {
 
@@ -17,6 +18,8 @@ struct WindowOptions {
   bool rawScreenshots = false;        // PrintScreen saves the screen's own pixels, not the 4:3 enlargement
   std::filesystem::path startFolder;  // where the program was started: screenshots go there last
   bool enlargedGifs = false;          // the palette's GIFs at 1600x1200, not the screen's own 320x200
+  // A file dropped on the window, told on the window's thread.
+  std::function<void(const std::filesystem::path&)> fileDropped;
 };
 
 }  // namespace platform

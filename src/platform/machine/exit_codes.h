@@ -6,6 +6,8 @@ namespace platform {
 enum ExitCode : int {
   kExitNormal = 0,         // Exit chosen in the main menu
   kExitUsage = 64,         // a mistake on the command line or in a key script: one line on stderr
+  kExitBadInput = 65,      // a picture given to --replay is damaged or not a screen of ours
+  kExitNoInput = 66,       // a file given to --replay cannot be read
   kExitNoDisplay = 69,     // no window can be opened
   kExitWindowFailed = 70,  // the window broke down while the program ran
   kExitCannotWrite = 74,   // a file could not be written: a snapshot, or --help on standard output

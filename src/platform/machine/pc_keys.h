@@ -70,4 +70,16 @@ constexpr std::uint8_t kCtrlBackspaceCode = 127;
 // Ctrl with a letter: 1 for A .. 26 for Z.
 constexpr std::uint8_t CtrlLetterCode(int letter) { return static_cast<std::uint8_t>(letter + 1); }
 
+// How key scripts name keys: the keys with names of their own, and the prefixes of an extended
+// key's forms (by KeyForm).
+struct NamedCode {
+  std::string_view name;
+  int code;
+};
+inline constexpr NamedCode kPlainKeys[] = {
+    {"Enter", kEnterCode}, {"Esc", kEscapeCode}, {"Backspace", kBackspaceCode},
+    {"Tab", kTabCode},     {"Space", ' '},       {"lt", '<'},
+};
+inline constexpr std::string_view kKeyFormPrefixes[4] = {"", "Shift-", "Ctrl-", "Alt-"};
+
 }  // namespace platform

@@ -6,6 +6,8 @@
 
 #include "platform/machine/backend.h"
 #include "platform/machine/exit_codes.h"
+#include "platform/machine/key_history.h"
+#include "platform/machine/screen_title.h"
 
 namespace platform {
 
@@ -78,13 +80,34 @@ void CopyDacRegisters(std::uint8_t (&rgb)[kDacBytes]) {
   std::memcpy(rgb, video.dac, kDacBytes);
 }
 
-bool BufferHasKeyCode() { return installed->BufferHasKeyCode(); }
-int TakeKeyCode() { return installed->TakeKeyCode(); }
+// The key history (key_history.h) sees what the program sees of the keyboard and the clock.
+bool BufferHasKeyCode() {
+  const bool waiting = installed->BufferHasKeyCode();
+  NotePolled(waiting);
+  return waiting;
+}
+int TakeKeyCode() {
+  const int code = installed->TakeKeyCode();
+  NoteTaken(code);
+  return code;
+}
 void EmptyKeyBuffer() { installed->EmptyKeyBuffer(); }
-bool BreakPending() { return installed->BreakPending(); }
-void Sleep(unsigned milliseconds) { installed->Sleep(milliseconds); }
+bool BreakPending() {
+  const bool pending = installed->BreakPending();
+  if (pending) NoteBreakSeen();
+  return pending;
+}
+void Sleep(unsigned milliseconds) {
+  NoteSleeping(milliseconds);
+  installed->Sleep(milliseconds);
+  NoteSlept(milliseconds);
+}
 std::uint64_t Milliseconds() { return installed->Milliseconds(); }
-std::uint64_t LeapWholeTurns(std::uint64_t turnMilliseconds) { return installed->LeapWholeTurns(turnMilliseconds); }
+std::uint64_t LeapWholeTurns(std::uint64_t turnMilliseconds) {
+  const std::uint64_t turns = installed->LeapWholeTurns(turnMilliseconds);
+  NoteSlept(turns * turnMilliseconds);
+  return turns;
+}
 void Bell() { installed->Bell(); }
 
 void EndProgram(int exitCode, EndReason reason) {
@@ -93,6 +116,8 @@ void EndProgram(int exitCode, EndReason reason) {
 }
 
 int RunProgram(const std::function<void()>& body) {
+  ResetKeyHistory();
+  ResetScreenTitle();
   try {
     body();
   } catch (const ProgramEnd& end) {

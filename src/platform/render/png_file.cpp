@@ -61,6 +61,7 @@ struct PngRows {
   std::vector<png_color> palette;
   int depth = 8;
   std::function<void(int y, png_byte* row)> fill;
+  const PngTexts* texts = nullptr;
 };
 
 // Palette numbers, one a byte, packed as `depth` bits each.
@@ -101,7 +102,7 @@ void OnWarning(png_structp, png_const_charp) {}  // nothing that concerns a pict
 
 // libpng reports errors by longjmp, so nothing here changes a local variable after setjmp
 // (the row buffer is made before it; only its bytes change).
-bool Encode(Encoding& encoding, const PngRows& rows, PngEffort effort) {
+bool Encode(Encoding& encoding, const PngRows& rows, PngEffort effort, std::vector<png_text>& texts) {
   std::vector<png_byte> row(static_cast<std::size_t>(rows.width) * 3);
   const bool palette = !rows.palette.empty();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, OnError, OnWarning);
@@ -126,6 +127,7 @@ bool Encode(Encoding& encoding, const PngRows& rows, PngEffort effort) {
   // Pixels per unit across and down: their ratio is the shape of a pixel.
   png_set_pHYs(png, info, static_cast<png_uint_32>(std::lround(rows.pixelAspect * 10000)), 10000,
                PNG_RESOLUTION_UNKNOWN);
+  if (!texts.empty()) png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
   png_write_info(png, info);
   for (int y = 0; y < rows.height; ++y) {
     rows.fill(y, row.data());
@@ -136,9 +138,23 @@ bool Encode(Encoding& encoding, const PngRows& rows, PngEffort effort) {
   return true;
 }
 
+// The chunks as libpng takes them, pointing into `rows`.
+std::vector<png_text> TextChunks(const PngRows& rows) {
+  std::vector<png_text> texts(rows.texts ? rows.texts->size() : 0);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const PngText& text = (*rows.texts)[i];
+    texts[i].compression = PNG_TEXT_COMPRESSION_NONE;
+    texts[i].key = const_cast<png_charp>(text.keyword.c_str());
+    texts[i].text = const_cast<png_charp>(text.text.c_str());
+    texts[i].text_length = text.text.size();
+  }
+  return texts;
+}
+
 std::string EncodeRows(const PngRows& rows, PngEffort effort) {
   Encoding encoding;
-  if (!Encode(encoding, rows, effort)) {
+  std::vector<png_text> texts = TextChunks(rows);
+  if (!Encode(encoding, rows, effort, texts)) {
     throw std::runtime_error("cannot make a PNG picture: " +
                              (encoding.error.empty() ? std::string("out of memory") : encoding.error));
   }
@@ -147,8 +163,8 @@ std::string EncodeRows(const PngRows& rows, PngEffort effort) {
 
 }  // namespace
 
-std::string EncodePng(const ScreenImage& image, PngEffort effort) {
-  PngRows rows{image.width, image.height, image.pixelAspect, {}, 8, {}};
+std::string EncodePng(const ScreenImage& image, PngEffort effort, const PngTexts& texts) {
+  PngRows rows{image.width, image.height, image.pixelAspect, {}, 8, {}, &texts};
   Indexed indexed;
   if (ToPalette(image, indexed)) {
     rows.palette = indexed.palette;
@@ -169,8 +185,9 @@ std::string EncodePng(const ScreenImage& image, PngEffort effort) {
   return EncodeRows(rows, effort);
 }
 
-std::string EncodePng(const IndexedScreen& screen, PngEffort effort) {
-  PngRows rows{screen.Width(), screen.Height(), screen.PixelAspect(), {}, screen.Palette().size() <= 16 ? 4 : 8, {}};
+std::string EncodePng(const IndexedScreen& screen, PngEffort effort, const PngTexts& texts) {
+  PngRows rows{screen.Width(), screen.Height(), screen.PixelAspect(), {}, screen.Palette().size() <= 16 ? 4 : 8, {},
+               &texts};
   for (const std::uint32_t colour : screen.Palette()) rows.palette.push_back(ToPngColour(colour));
   std::vector<std::uint8_t> numbers(static_cast<std::size_t>(screen.Width()));
   rows.fill = [&](int y, png_byte* row) {
@@ -180,10 +197,13 @@ std::string EncodePng(const IndexedScreen& screen, PngEffort effort) {
   return EncodeRows(rows, effort);
 }
 
-void WritePng(const std::filesystem::path& path, const ScreenImage& image, AtALink links, PngEffort effort) {
-  WriteWholeFile(path, EncodePng(image, effort), links);
+void WritePng(const std::filesystem::path& path, const ScreenImage& image, AtALink links, PngEffort effort,
+              const PngTexts& texts) {
+  WriteWholeFile(path, EncodePng(image, effort, texts), links);
 }
 
-std::string EncodeScreenPng() { return EncodePng(IndexedScreen(true, false), PngEffort::Fastest); }
+std::string EncodeScreenPng(const PngTexts& texts) {
+  return EncodePng(IndexedScreen(true, false), PngEffort::Fastest, texts);
+}
 
 }  // namespace platform

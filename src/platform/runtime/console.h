@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/machine/screen_title.h"  // what the screen shows, for pictures saved of it
+
 // Bound to the screen at start: size from the display, attribute from the cell under the
 // cursor (bit 7 cleared), Ctrl-Break armed.
 void StartConsole();

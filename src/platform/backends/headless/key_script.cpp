@@ -22,16 +22,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-struct NamedCode {
-  std::string_view name;
-  int code;
-};
-
-constexpr NamedCode kPlainKeys[] = {
-    {"Enter", kEnterCode}, {"Esc", kEscapeCode}, {"Backspace", kBackspaceCode},
-    {"Tab", kTabCode},     {"Space", ' '},       {"lt", '<'},
-};
-
 // F1..F12 in one of their forms.
 std::optional<int> FunctionKey(std::string_view name, KeyForm form) {
   if (name.size() < 2 || (name[0] != 'F' && name[0] != 'f')) return std::nullopt;
@@ -57,16 +47,29 @@ bool ValidSnapshotName(std::string_view name) {
   return true;
 }
 
+// <code N>: the key code N (0-255) as it is, for a key no other name types.
+template <typename Sink>
+bool ParseCodeName(std::string_view name, Sink& sink) {
+  if (name.size() < 6 || name.size() > 8 || !SameIgnoringCase(name.substr(0, 5), "code ")) return false;
+  int code = 0;
+  for (char d : name.substr(5)) {
+    if (d < '0' || d > '9') return false;
+    code = code * 10 + (d - '0');
+  }
+  if (code > 255) return false;
+  sink(ScriptItem::Kind::Key, code, {});
+  return true;
+}
+
 }  // namespace
 
 std::optional<int> ExtendedKeyScanCode(std::string_view name) {
   for (const auto& key : kNavigationKeys) {
     if (SameIgnoringCase(name, key.name)) return key.ScanCode(KeyForm::Plain);
   }
-  constexpr std::string_view kPrefixes[4] = {"", "Shift-", "Ctrl-", "Alt-"};  // by KeyForm
   for (int f = 3; f >= 0; --f) {
     const KeyForm form = static_cast<KeyForm>(f);
-    const std::string_view prefix = kPrefixes[f];
+    const std::string_view prefix = kKeyFormPrefixes[f];
     if (name.size() <= prefix.size() || !SameIgnoringCase(name.substr(0, prefix.size()), prefix)) continue;
     const std::string_view rest = name.substr(prefix.size());
     if (auto code = FunctionKey(rest, form)) return code;
@@ -145,6 +148,7 @@ bool ParseInto(std::string_view script, KeyScriptError& error, Sink sink) {
           found = true;
         }
       }
+      if (!found) found = ParseCodeName(name, sink);
       if (!found) return fail(i, "unknown key name " + shown);
     }
     i = close;

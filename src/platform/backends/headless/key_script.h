@@ -52,6 +52,11 @@ class KeyScript {
   bool Read(std::size_t position, Item& item, std::size_t& next) const;
   // The sum of its waits: the typing time of its last item.
   std::uint64_t TotalWait() const { return totalWait_; }
+  // `more` typed after this script's last item.
+  void Extend(const KeyScript& more) {
+    bytes_ += more.bytes_;
+    totalWait_ += more.totalWait_;
+  }
 
  private:
   void Append(ScriptItem::Kind kind, int value, std::string_view name);

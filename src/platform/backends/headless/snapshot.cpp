@@ -8,13 +8,14 @@
 #include "platform/render/gif_file.h"
 #include "platform/render/png_file.h"
 #include "platform/render/screen_render.h"
+#include "platform/render/screen_texts.h"
 
 namespace platform::headless {
 
 void WriteSnapshot(const std::filesystem::path& directory, const std::string& name) {
   const std::string stem = (directory / name).string();
   FileSet files(AtALink::ReplaceTheLink);
-  files.Add(stem + ".png", EncodeScreenPng());
+  files.Add(stem + ".png", EncodeScreenPng(ScreenPngTexts()));
   std::vector<SnapshotFile> written = SnapshotFiles();
   for (const char* extension : kSnapshotFileExtensions) {
     const bool here = std::any_of(written.begin(), written.end(), [&](const SnapshotFile& file) {

@@ -10,8 +10,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/machine/key_history.h"
 #include "platform/render/png_file.h"
 #include "platform/render/screen_picture.h"
+#include "platform/render/screen_texts.h"
 
 namespace platform::window {
 
@@ -110,8 +112,12 @@ fs::path ScreenshotPath(const fs::path& folder, std::time_t when, const std::str
 fs::path SaveScreenshot(const ScreenshotOptions& options) {
   // Like the snapshot files: blinking characters shown, the cursor left out.
   const ScreenImage screen = RenderScreen(true, false);
+  const PngTexts texts = ScreenPngTexts();
   const fs::path path = ScreenshotPath(ScreenshotFolder(options.startFolder), std::time(nullptr));
-  WritePng(path, options.raw ? screen : EnlargedScreen(screen, options.keepAspect), AtALink::ReplaceTheLink);
+  WritePng(path, options.raw ? screen : EnlargedScreen(screen, options.keepAspect), AtALink::ReplaceTheLink,
+           PngEffort::Smallest, texts);
+  // A recorded session takes it as a snapshot of the same name.
+  NoteScreenshot(path.stem().string());
   return path;
 }
 

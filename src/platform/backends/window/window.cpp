@@ -392,6 +392,10 @@ void Session::HandleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: HandleKey(event.key); break;
     case SDL_SYSWMEVENT: altGr_.Note(*event.syswm.msg); break;
+    case SDL_DROPFILE:
+      if (event.drop.file && options_.fileDropped) options_.fileDropped(event.drop.file);
+      SDL_free(event.drop.file);
+      break;
     case SDL_TEXTINPUT: Dispatch(keyboard_.TextInput(event.text.text)); break;
     default: break;
   }
