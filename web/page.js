@@ -90,6 +90,8 @@
       report(m.snapshots);
     } else if ('sessionKeys' in m) {
       sessionKeysArrived(m);
+    } else if ('screenTexts' in m) {
+      for (const answer of textsAsked.splice(0)) answer(m.screenTexts);
     } else if ('finished' in m) {
       finished = true;
       setState('ended');
@@ -408,6 +410,15 @@
   function askKeys(session, purpose) {
     if (program && !finished) program.postMessage({sessionKeys: session, purpose});
   }
+
+  // For the screenshot button: the text chunks of the screen shown, [[keyword, text]…]; none
+  // once the program has ended.
+  const textsAsked = [];
+  window.morvethPage.screenTexts = () => new Promise((resolve) => {
+    if (!program || finished) return resolve([]);
+    textsAsked.push((lines) => resolve(lines.split('\n').filter((l) => l).map((l) => l.split('\t'))));
+    program.postMessage({screenTexts: true});
+  });
 
   function sessionKeysArrived(m) {
     if (m.purpose === 'session') {

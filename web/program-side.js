@@ -5,7 +5,8 @@
 //
 // From the page: {start: arguments}, {keys: codes, repeat}, {ctrlBreak: true},
 // {file: {name, bytes}}, {sessionKeys: 0 or 1, purpose} (the keys to the screen, or the
-// session's, answered as {sessionKeys: script, purpose} without waking the program). To the page, whenever the program waits: {screen: bytes} when the
+// session's, answered as {sessionKeys: script, purpose} without waking the program),
+// {screenTexts: true} (a screenshot's text chunks, answered as {screenTexts: lines}). To the page, whenever the program waits: {screen: bytes} when the
 // screen changed, then {waiting: 'waiting'} (for a key) or {waiting: 'pausing'}; and
 // {bell: true}, {fileAdded: name, error}, {print: line}, {snapshots: [...]},
 // {finished: exitCode}.
@@ -68,6 +69,10 @@ var Module = (function () {
   function handle(message) {
     if (message.start) {
       Module.callMain(message.start);
+      return;
+    }
+    if (message.screenTexts) {
+      toPage({screenTexts: Module.UTF8ToString(Module._morveth_screen_texts())});
       return;
     }
     if ('sessionKeys' in message) {

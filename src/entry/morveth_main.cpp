@@ -245,9 +245,6 @@ int main(int argc, char** argv) {
   options.rawScreenshots = screenshot == "raw";
   options.startFolder = startFolder;
   options.enlargedGifs = GifSizeOf(gif) == platform::GifSize::Enlarged;
-  return platform::RunWindowedFromModule(options, StartProgram, argv[0]);
-}
-
   // A screen of ours dropped on the window: the program starts anew on it, as --replay does
   // (from where it was started, so the command line means what it meant). Anything else dropped
   // is refused in one line and the session goes on.

@@ -22,6 +22,7 @@
 #include "platform/machine/exit_codes.h"
 #include "platform/machine/key_history.h"
 #include "platform/machine/platform.h"
+#include "platform/render/screen_texts.h"
 #include "shell/program.h"
 
 namespace {
@@ -79,6 +80,16 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* morveth_session_keys(int session) {
   sessionKeys = session ? *platform::KeyHistoryScript(platform::KeyTiming::Real, true, false)
                         : platform::KeysToThisScreen().value_or("");
+  return sessionKeys.c_str();
+}
+
+// The text chunks a picture of the screen shown now carries, a line each: keyword, a tab, text.
+// Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* morveth_screen_texts() {
+  sessionKeys.clear();
+  for (const platform::PngText& text : platform::ScreenPngTexts()) {
+    sessionKeys.append(text.keyword).append("\t").append(text.text).append("\n");
+  }
   return sessionKeys.c_str();
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The page's Share link, its saved session and a screen or session taken in, in headless
-Chromium: each lands on the screen the native program's --replay (or headless run) of the same
+Chromium, and the page's screenshot with the keys to its screen: each lands on the screen the native program's --replay (or headless run) of the same
 keys shows.
 
   sharing_test.py --page build-web/morveth.html --native build/morveth --data build-web/data [--serve]"""
@@ -39,6 +39,18 @@ def write(folder, name, data):
     with open(path, 'wb') as f:
         f.write(data)
     return path
+
+
+def text_chunks(png):
+    """The tEXt chunks of a PNG file, {keyword: text}, read chunk by chunk."""
+    texts, at = {}, 8
+    while at + 12 <= len(png):
+        length = int.from_bytes(png[at:at + 4], 'big')
+        if png[at + 4:at + 8] == b'tEXt':
+            keyword, _, text = png[at + 8:at + 8 + length].partition(b'\0')
+            texts[keyword.decode('latin1')] = text.decode('latin1')
+        at += 12 + length
+    return texts
 
 
 class Sharing(unittest.TestCase):
@@ -158,6 +170,29 @@ class Sharing(unittest.TestCase):
             self.browser.set_files('#open-session', [bad])
             self.browser.wait_for("document.getElementById('status').textContent.includes('not a screen of ours')")
             self.assertEqual(self.browser.evaluate('location.hash'), '')
+
+    def test_the_pages_screenshot_carries_the_keys_to_its_screen(self):
+        folder = tempfile.mkdtemp(prefix='morveth-downloads-')
+        self.browser.call('Browser.setDownloadBehavior', behavior='allow', downloadPath=folder)
+        self.open(self.address)
+        self.type('\rmf2s')
+        time.sleep(0.5)
+        self.type('q', then=('waiting',))
+        self.browser.evaluate("document.getElementById('screenshot').click()")
+        end = time.monotonic() + 20
+        while not [n for n in os.listdir(folder) if n.endswith('.png')] and time.monotonic() < end:
+            time.sleep(0.05)
+        time.sleep(0.2)  # written whole
+        names = [n for n in os.listdir(folder) if n.endswith('.png')]
+        self.assertEqual(len(names), 1, names)
+        with open(os.path.join(folder, names[0]), 'rb') as f:
+            texts = text_chunks(f.read())
+        self.assertTrue(texts.get('Software', '').startswith('morveth '), texts)
+        self.assertRegex(texts.get('Title', ''), r'^Mandelbrot picture F \(Seaspirl\), palette 2, turned [0-9]+ steps down$')
+        self.assertRegex(texts.get('morveth:keys', ''), r'^<Enter>mf2s<wait [0-9]+>q$')
+        expected, code = native(['--replay', os.path.join(folder, names[0])])
+        self.assertEqual(code, 254)
+        self.assert_screen_is(expected)
 
 
 def main():
