@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The page's Share link, its saved session and a screen or session taken in, in headless
-Chromium, and the page's screenshot with the keys to its screen: each lands on the screen the native program's --replay (or headless run) of the same
-keys shows.
+"""The page's Share link, its saved session, a screen or session taken in and its screenshot,
+in headless Chromium: each lands on the screen the native program's --replay (or headless run)
+of the same keys shows.
 
   sharing_test.py --page build-web/morveth.html --native build/morveth --data build-web/data [--serve]"""
 
