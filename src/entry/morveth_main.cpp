@@ -212,6 +212,12 @@ int main(int argc, char** argv) {
     snapshotDirectory = std::filesystem::absolute(snapshots, failure);
     if (failure) return Usage("cannot use the snapshot folder " + snapshots + ": " + failure.message());
   }
+  if (!record.empty()) {
+    // Written at the end, when the data folder is the current one.
+    std::error_code failure;
+    record = std::filesystem::absolute(record, failure).string();
+    if (failure) return Usage("cannot use the recording's name " + record + ": " + failure.message());
+  }
   std::error_code noStartFolder;
   const std::filesystem::path startFolder = std::filesystem::current_path(noStartFolder);
   // Itself, to start again: by its path from the start folder, or found on PATH as it was.

@@ -235,6 +235,10 @@ TEST(Record, TheKeysWithTheirTimingGiveTheSameScreensAgain) {
   const auto again = Headless({"--keys-file", (dir / "session.keys").string()}, dir / "again");
   ASSERT_EQ(again.exitCode, 254) << again.err;
   EXPECT_EQ(ScreenFiles(dir / "again", "exit"), ScreenFiles(dir / "out", "exit"));
+  // A relative name is taken from where the program started, not from its --dir.
+  const auto relative = Headless({"--keys", "<Enter>", "--record", "relative.keys"}, dir / "out");
+  EXPECT_EQ(relative.exitCode, 254) << relative.err;
+  EXPECT_EQ(test::ReadFile(dir / "relative.keys"), "<Enter>\n");
   // A recording that cannot be written: the run's own end, then one line and exit code 74.
   fs::create_directory(dir / "in-the-way");
   const auto blocked = Headless({"--keys", "<Enter>", "--record", (dir / "in-the-way").string()}, dir / "out");
