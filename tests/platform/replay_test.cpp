@@ -1,7 +1,6 @@
 // Saved screens that carry their keys, --replay of them, and sessions recorded with --record:
 // the program run as a process, its PNGs' text chunks read here chunk by chunk.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -199,7 +198,7 @@ TEST(Replay, AFolderOrAnUnreadableFileIsNotRead) {
   const auto folder = Headless({"--replay", dir.path().string()}, dir / "out");
   EXPECT_EQ(folder.exitCode, 66) << folder.err;
   test::WriteFile(dir / "locked.png", kSignature + kHeader + Keys("<Enter>") + kEnd);
-  ::chmod((dir / "locked.png").c_str(), 0);
+  fs::permissions(dir / "locked.png", fs::perms::none);
   if (test::ReadFile(dir / "locked.png").empty()) {  // root reads it all the same
     const auto locked = Headless({"--replay", (dir / "locked.png").string()}, dir / "out");
     EXPECT_EQ(locked.exitCode, 66) << locked.err;
