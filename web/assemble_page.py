@@ -9,6 +9,7 @@ import base64
 import html
 import os
 import re
+import subprocess
 import sys
 import tempfile
 
@@ -80,6 +81,46 @@ def inline_script(text, element_id=None, kind=None):
     return f'<script{attributes}>\n{text}\n</script>'
 
 
+def cp437_codes():
+    """The code of each character the program writes for the PC's characters (as its
+    snapshots' .txt files hold them): code 0 as U+0000, the rest as Python's cp437 has them but
+    for the graphic characters of codes 1..31 and 127, which the first screen never needs."""
+    codes = {chr(0): 0}
+    codes.update((bytes([b]).decode('cp437'), b) for b in range(32, 256) if b != 127)
+    return codes
+
+
+def first_screen(native, data):
+    """The screen the program shows first, in the form the page receives it from the program
+    (video mode, cursor column and row, 0, then a character and an attribute per cell), from a
+    headless run of the native program."""
+    with tempfile.TemporaryDirectory(prefix='morveth-first-screen-') as folder:
+        # The key script runs out at the title screen, which is an exit of its own (254).
+        subprocess.run([native, '--headless', '--dir', data, '--keys', '<snap first>', '--snapshots', folder],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        try:
+            state = read(os.path.join(folder, 'first.state'))
+            rows = read(os.path.join(folder, 'first.txt')).split('\n')[:25]
+            with open(os.path.join(folder, 'first.attr'), 'rb') as f:
+                attributes = f.read()
+        except OSError as e:
+            fail(f'{native} wrote no text-screen snapshot of its first screen: {e}')
+    cursor = re.fullmatch(r'mode=text\ncursor=(\d+),(\d+)\n', state)
+    codes = cp437_codes()
+    cells = bytearray()
+    for row in rows:
+        for ch in row:
+            if ch not in codes:
+                fail(f'the first screen holds {ch!r}, which has no code here')
+            cells.append(codes[ch])
+    if not cursor or len(cells) != 2000 or len(attributes) != 2000:
+        fail("the native program's snapshot of its first screen is not an 80x25 text screen")
+    screen = bytearray([0x03, int(cursor.group(1)) - 1, int(cursor.group(2)) - 1, 0])
+    for code, attribute in zip(cells, attributes):
+        screen += bytes([code, attribute])
+    return base64.b64encode(bytes(screen)).decode('ascii')
+
+
 def write_whole(path, text):
     """Writes through a temporary file in the same folder, so the file is whole or absent."""
     folder = os.path.dirname(os.path.abspath(path))
@@ -103,6 +144,8 @@ def main():
     parser.add_argument('--screen-js', required=True, help="the screen module's emscripten output")
     parser.add_argument('--program-js', required=True, help="the program's emscripten output")
     parser.add_argument('--icon', required=True, help="the program's icon as a PNG, for the page's own")
+    parser.add_argument('--native', required=True, help='the native program, whose first screen the page shows at once')
+    parser.add_argument('--data', required=True, help="the program's files, for the native program's run")
     parser.add_argument('--single', action='store_true', help='one self-contained file')
     parser.add_argument('--out', required=True, help='the HTML file (and, served, the worker script beside it)')
     args = parser.parse_args()
@@ -115,6 +158,7 @@ def main():
     with open(args.icon, 'rb') as f:
         page = page.replace('@ICON@', 'data:image/png;base64,' + base64.b64encode(f.read()).decode('ascii'))
     worker = read(args.program_side_js)
+    recorded = f'<script id="first-screen" type="application/octet-stream">{first_screen(args.native, args.data)}</script>\n'
     if args.single:
         scripts = '\n'.join([
             inline_script(worker + '\n' + read(args.program_js), 'program-side', 'text/plain'),
@@ -127,7 +171,7 @@ def main():
         write_whole(os.path.join(os.path.dirname(args.out), 'program-side.js'),
                     worker + "\nif (typeof importScripts === 'function') "
                     f"importScripts('{os.path.basename(args.program_js)}');\n")
-    write_whole(args.out, page.replace('@SCRIPTS@', scripts))
+    write_whole(args.out, page.replace('@SCRIPTS@', recorded + scripts))
 
 
 if __name__ == '__main__':
