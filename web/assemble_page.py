@@ -12,6 +12,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import zlib
 
 
 def fail(message):
@@ -121,6 +122,16 @@ def first_screen(native, data):
     return base64.b64encode(bytes(screen)).decode('ascii')
 
 
+def packed_wasm(wasm_path, inflate_js):
+    """Script text that hands emscripten the program's WebAssembly, kept in the page deflated
+    (a third of its size) and inflated at once by pako, so that the program still starts in
+    the page's first task."""
+    with open(wasm_path, 'rb') as f:
+        deflated = base64.b64encode(zlib.compress(f.read(), 9)).decode('ascii')
+    return (read(inflate_js) + '\n'
+            f"Module.wasmBinary = pako.inflate(Uint8Array.from(atob('{deflated}'), (c) => c.charCodeAt(0)));\n")
+
+
 def write_whole(path, text):
     """Writes through a temporary file in the same folder, so the file is whole or absent."""
     folder = os.path.dirname(os.path.abspath(path))
@@ -147,8 +158,12 @@ def main():
     parser.add_argument('--native', required=True, help='the native program, whose first screen the page shows at once')
     parser.add_argument('--data', required=True, help="the program's files, for the native program's run")
     parser.add_argument('--single', action='store_true', help='one self-contained file')
+    parser.add_argument('--program-wasm', help="with --single: the program's WebAssembly")
+    parser.add_argument('--inflate-js', help="with --single: pako's inflate script (Debian's node-pako)")
     parser.add_argument('--out', required=True, help='the HTML file (and, served, the worker script beside it)')
     args = parser.parse_args()
+    if args.single and not (args.program_wasm and args.inflate_js):
+        fail('--single needs --program-wasm and --inflate-js')
 
     page = read(args.template)
     for mark in ('@KEYS@', '@SCRIPTS@', '@ICON@'):
@@ -161,7 +176,8 @@ def main():
     recorded = f'<script id="first-screen" type="application/octet-stream">{first_screen(args.native, args.data)}</script>\n'
     if args.single:
         scripts = '\n'.join([
-            inline_script(worker + '\n' + read(args.program_js), 'program-side', 'text/plain'),
+            inline_script(worker + '\n' + packed_wasm(args.program_wasm, args.inflate_js) + read(args.program_js),
+                          'program-side', 'text/plain'),
             inline_script(read(args.screen_js)),
             *(inline_script(read(p)) for p in args.page_js),
         ])
