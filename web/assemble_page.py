@@ -6,7 +6,9 @@ The key table is the README's, so the page and the README never disagree."""
 
 import argparse
 import base64
+import hashlib
 import html
+import json
 import os
 import re
 import subprocess
@@ -132,6 +134,38 @@ def packed_wasm(wasm_path, inflate_js):
             f"Module.wasmBinary = pako.inflate(Uint8Array.from(atob('{deflated}'), (c) => c.charCodeAt(0)));\n")
 
 
+def write_offline_files(folder, page, page_text, files, icons, template):
+    """The served page's web app manifest and its service worker, which keeps the page and
+    `files` (names relative to `folder`) for use without the network."""
+    digest = hashlib.sha256(page_text.encode())
+    for name in files:
+        with open(os.path.join(folder, name), 'rb') as f:
+            digest.update(b'\0' + name.encode() + b'\0' + f.read())
+    manifest = {
+        'name': 'MORVETH', 'short_name': 'MORVETH', 'description': 'Fractal pictures for the VGA, in 256 colours',
+        'start_url': page, 'scope': './', 'display': 'standalone',
+        'background_color': '#181818', 'theme_color': '#181818',
+        'icons': [{'src': icon, 'sizes': f'{size}x{size}', 'type': 'image/png'} for size, icon in icons],
+    }
+    write_whole(os.path.join(folder, 'manifest.webmanifest'), json.dumps(manifest, indent=2) + '\n')
+    worker = read(template)
+    for mark in ('@VERSION@', '@FILES@'):
+        if worker.count(mark) != 1:
+            fail(f'{template} needs {mark} once')
+    worker = worker.replace('@VERSION@', digest.hexdigest()[:16])
+    worker = worker.replace('@FILES@', json.dumps([page, 'manifest.webmanifest'] + files))
+    write_whole(os.path.join(folder, 'service-worker.js'), worker)
+
+
+# The served page's head gets its manifest, and its scripts the service worker's registration.
+OFFLINE_HEAD = '<link rel="manifest" href="manifest.webmanifest">\n'
+OFFLINE_SCRIPT = ("<script>\n'use strict';\n"
+                  "if ('serviceWorker' in navigator && location.protocol !== 'file:') {\n"
+                  "  navigator.serviceWorker.register('service-worker.js')"
+                  ".catch((e) => console.log('the page cannot be kept for use offline: ' + e));\n"
+                  "}\n</script>\n")
+
+
 def write_whole(path, text):
     """Writes through a temporary file in the same folder, so the file is whole or absent."""
     folder = os.path.dirname(os.path.abspath(path))
@@ -157,6 +191,9 @@ def main():
     parser.add_argument('--icon', required=True, help="the program's icon as a PNG, for the page's own")
     parser.add_argument('--native', required=True, help='the native program, whose first screen the page shows at once')
     parser.add_argument('--data', required=True, help="the program's files, for the native program's run")
+    parser.add_argument('--service-worker', help='served: the template of the service worker')
+    parser.add_argument('--app-icon', action='append', default=[], metavar='SIZE=PNG',
+                        help="served: an icon for the web app manifest (in the page's folder)")
     parser.add_argument('--single', action='store_true', help='one self-contained file')
     parser.add_argument('--program-wasm', help="with --single: the program's WebAssembly")
     parser.add_argument('--inflate-js', help="with --single: pako's inflate script (Debian's node-pako)")
@@ -184,9 +221,25 @@ def main():
     else:
         scripts = '\n'.join(f'<script src="{os.path.basename(p)}"></script>' for p in (args.screen_js, *args.page_js))
         # In a worker it loads the program itself; on the page, page.js loads both.
-        write_whole(os.path.join(os.path.dirname(args.out), 'program-side.js'),
+        folder = os.path.dirname(os.path.abspath(args.out))
+        write_whole(os.path.join(folder, 'program-side.js'),
                     worker + "\nif (typeof importScripts === 'function') "
                     f"importScripts('{os.path.basename(args.program_js)}');\n")
+        if not args.service_worker:
+            fail('the served page needs --service-worker')
+        icons = []
+        for icon in args.app_icon:
+            size, _, path = icon.partition('=')
+            icons.append((int(size), os.path.relpath(path, folder)))
+        modules = [os.path.splitext(os.path.basename(p))[0] for p in (args.program_js, args.screen_js)]
+        kept = ['page.js', 'program-side.js'] + [m + ext for m in modules for ext in ('.js', '.wasm')] + \
+            [path for _, path in icons]
+        if page.count('</head>') != 1:
+            fail(f'{args.template} needs one </head>')
+        page = page.replace('</head>', OFFLINE_HEAD + '</head>')
+        scripts = OFFLINE_SCRIPT + scripts
+        write_offline_files(folder, os.path.basename(args.out), page.replace('@SCRIPTS@', recorded + scripts),
+                            kept, icons, args.service_worker)
     write_whole(args.out, page.replace('@SCRIPTS@', recorded + scripts))
 
 
