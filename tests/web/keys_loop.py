@@ -12,7 +12,8 @@ line): a miss.
   keys_loop.py --page build-web/morveth.html --native build/morveth --data build-web/data
                [--runs 1000] [--jobs N]
 
-Prints one line per miss and a last line "N runs, M misses"; exits 1 on a miss."""
+Prints one line per miss and a last line "N runs, M misses"; exits 1 on a miss, 64 on a
+mistake on the command line, 69 when Chromium is not installed."""
 
 import argparse
 import concurrent.futures
@@ -68,8 +69,14 @@ def check(lines, expected):
     return ''
 
 
+class UsageParser(argparse.ArgumentParser):
+    def error(self, message):
+        print(f'keys_loop: {message}', file=sys.stderr)
+        sys.exit(64)
+
+
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = UsageParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('--page', required=True)
     parser.add_argument('--native', required=True)
     parser.add_argument('--data', required=True)
