@@ -124,14 +124,33 @@ def first_screen(native, data):
     return base64.b64encode(bytes(screen)).decode('ascii')
 
 
-def packed_wasm(wasm_path, inflate_js):
-    """Script text that hands emscripten the program's WebAssembly, kept in the page deflated
-    (a third of its size) and inflated at once by pako, so that the program still starts in
-    the page's first task."""
+def packed_program(program_js, wasm_path, inflate_js):
+    """The program's script for the single file, its WebAssembly kept deflated (a third of its
+    size). In the worker the browser inflates it (DecompressionStream, at once and off the
+    page); on the page itself (a key-script run) pako inflates it, so that the run stays
+    within the page's first task. The program's script runs once its WebAssembly is there."""
     with open(wasm_path, 'rb') as f:
         deflated = base64.b64encode(zlib.compress(f.read(), 9)).decode('ascii')
-    return (read(inflate_js) + '\n'
-            f"Module.wasmBinary = pako.inflate(Uint8Array.from(atob('{deflated}'), (c) => c.charCodeAt(0)));\n")
+    return f"""{read(inflate_js)}
+function morvethRunProgram() {{
+var Module = self.Module;
+{read(program_js)}
+}}
+(function () {{
+  const deflated = Uint8Array.from(atob('{deflated}'), (c) => c.charCodeAt(0));
+  const start = (bytes) => {{
+    Module.wasmBinary = bytes;
+    morvethRunProgram();
+  }};
+  if (typeof WorkerGlobalScope !== 'undefined' && typeof DecompressionStream === 'function') {{
+    new Response(new Blob([deflated]).stream().pipeThrough(new DecompressionStream('deflate'))).arrayBuffer()
+        .then((bytes) => start(new Uint8Array(bytes)))
+        .catch((e) => setTimeout(() => {{ throw e; }}));  // the worker's error, which the page reports
+  }} else {{
+    start(pako.inflate(deflated));
+  }}
+}})();
+"""
 
 
 def write_offline_files(folder, page, page_text, files, icons, template):
@@ -213,7 +232,7 @@ def main():
     recorded = f'<script id="first-screen" type="application/octet-stream">{first_screen(args.native, args.data)}</script>\n'
     if args.single:
         scripts = '\n'.join([
-            inline_script(worker + '\n' + packed_wasm(args.program_wasm, args.inflate_js) + read(args.program_js),
+            inline_script(worker + '\n' + packed_program(args.program_js, args.program_wasm, args.inflate_js),
                           'program-side', 'text/plain'),
             inline_script(read(args.screen_js)),
             *(inline_script(read(p)) for p in args.page_js),
