@@ -250,9 +250,12 @@ def main():
         for icon in args.app_icon:
             size, _, path = icon.partition('=')
             icons.append((int(size), os.path.relpath(path, folder)))
-        modules = [os.path.splitext(os.path.basename(p))[0] for p in (args.program_js, args.screen_js)]
-        kept = ['page.js', 'program-side.js'] + [m + ext for m in modules for ext in ('.js', '.wasm')] + \
-            [path for _, path in icons]
+        kept = ['page.js', 'program-side.js']
+        for script in (args.program_js, args.screen_js):
+            # Its WebAssembly beside it, unless the script holds it.
+            wasm = os.path.splitext(os.path.basename(script))[0] + '.wasm'
+            kept += [os.path.basename(script)] + ([wasm] if wasm in read(script) else [])
+        kept += [path for _, path in icons]
         if page.count('</head>') != 1:
             fail(f'{args.template} needs one </head>')
         page = page.replace('</head>', OFFLINE_HEAD + '</head>')

@@ -238,15 +238,14 @@ class PageTest(unittest.TestCase):
 
 class Screenshot(unittest.TestCase):
     def test_a_screenshot_of_the_page_just_opened_shows_the_title_screen(self):
-        if ARGS.serve:
-            self.skipTest('for the single file, whose modules are compiled as its script runs')
         # Chromium's own screenshot, taken as soon as the page has loaded: several times, as a
         # screen that came late would miss some of them.
         for _ in range(5):
-            with tempfile.TemporaryDirectory(prefix='morveth-screenshot-') as folder:
+            with tempfile.TemporaryDirectory(prefix='morveth-screenshot-') as folder, \
+                    page_address(ARGS.page, ARGS.serve) as address:
                 shot = os.path.join(folder, 'shot.png')
                 command = [CHROMIUM, '--headless', '--disable-gpu', '--user-data-dir=' + os.path.join(folder, 'profile'),
-                           '--window-size=1280,960', '--screenshot=' + shot, 'file://' + os.path.abspath(ARGS.page)]
+                           '--window-size=1280,960', '--screenshot=' + shot, address]
                 if os.geteuid() == 0:
                     command.insert(1, '--no-sandbox')
                 subprocess.run(command, capture_output=True, timeout=120)
