@@ -9,11 +9,15 @@ import argparse
 import functools
 import hashlib
 import http.server
+import json
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import urllib.parse
 
@@ -99,6 +103,49 @@ class OfflineTest(unittest.TestCase):
         for name in ('b.state', 'b.vga', 'b.dac'):
             self.assertIn(f'snap b {name} {hashlib.sha256(expected[name]).hexdigest()}', text)
         self.assertTrue(text.rstrip().endswith('exit 0'), text)
+
+    def test_a_new_build_takes_the_old_ones_place_once_its_page_is_gone(self):
+        # The served files in a folder of their own, whose service worker then changes as a new
+        # build's would.
+        served = os.path.dirname(os.path.abspath(ARGS.page))
+        with open(os.path.join(served, 'service-worker.js')) as f:
+            worker = f.read()
+        files = json.loads(re.search(r'const FILES = (\[.*\]);', worker).group(1))
+        with tempfile.TemporaryDirectory(prefix='morveth-served-') as folder:
+            for name in files + ['service-worker.js']:
+                os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+                shutil.copy(os.path.join(served, name), os.path.join(folder, name))
+            self.stop_serving()
+            handler = functools.partial(Quiet, directory=folder)
+            self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+            threading.Thread(target=self.server.serve_forever, daemon=True).start()
+            self.served = True
+            self.address = f'http://127.0.0.1:{self.server.server_port}/{os.path.basename(ARGS.page)}'
+            self.browser.open(self.address)
+            self.browser.wait_for('navigator.serviceWorker.controller !== null', timeout=60)
+            old = self.browser.evaluate('caches.keys()')
+            self.assertEqual(len(old), 1)
+            with open(os.path.join(folder, 'service-worker.js'), 'w') as f:
+                f.write(worker.replace(old[0], 'morveth-newbuild'))
+            # Later by more than the server's one-second Last-Modified, or it answers "not modified".
+            later = time.time() + 10
+            os.utime(os.path.join(folder, 'service-worker.js'), (later, later))
+            # As a browser looks for a new worker (on a later visit, at least once a day): it is
+            # made, and waits while the page of the old one is open.
+            self.browser.evaluate('navigator.serviceWorker.getRegistration().then((r) => r.update())')
+            self.browser.wait_for('navigator.serviceWorker.getRegistration().then((r) => !!r.waiting)', timeout=60)
+            self.assertEqual(self.browser.evaluate('caches.keys()').count(old[0]), 1)
+            # Once no page of the old worker is open (its page left for a blank one, until the
+            # browser has let the new one take over), the new one has put the old cache away.
+            new_only = "caches.keys().then((k) => k.length === 1 && k[0] === 'morveth-newbuild')"
+            for _ in range(60):
+                self.browser.open('about:blank')
+                time.sleep(0.5)
+                self.browser.open(self.address)
+                self.wait_for_state('waiting')
+                if self.browser.evaluate(new_only):
+                    break
+            self.assertTrue(self.browser.evaluate(new_only), self.browser.evaluate('caches.keys()'))
 
     def test_the_manifest_makes_the_page_installable(self):
         self.browser.open(self.address)
