@@ -250,7 +250,7 @@ def main():
         for icon in args.app_icon:
             size, _, path = icon.partition('=')
             icons.append((int(size), os.path.relpath(path, folder)))
-        kept = ['page.js', 'program-side.js']
+        kept = [os.path.basename(p) for p in args.page_js] + ['program-side.js']
         for script in (args.program_js, args.screen_js):
             # Its WebAssembly beside it, unless the script holds it.
             wasm = os.path.splitext(os.path.basename(script))[0] + '.wasm'
