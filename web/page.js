@@ -101,10 +101,8 @@
         restartButton.hidden = false;
         return;
       }
-      reportDone.then(() => {
-        lastLines.push('exit ' + m.finished);
-        document.getElementById('result').textContent = lastLines.join('\n') + '\n';
-      });
+      lastLines.push('exit ' + m.finished);
+      document.getElementById('result').textContent = lastLines.join('\n') + '\n';
     }
   }
 
@@ -136,16 +134,22 @@
   // --- a key-script run: the SHA-256 of every snapshot file ---
 
   const lastLines = [];
-  let reportDone = Promise.resolve();
 
+  // Computed here, not by crypto.subtle, whose answer comes later: the run, from the page's
+  // script to its result line, is then one task, which virtual time cannot outrun.
   function report(files) {
-    reportDone = (async () => {
-      for (const f of files) {
-        const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', f.bytes));
-        const hex = Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
-        lastLines.push('snap ' + f.name + ' ' + f.file + ' ' + hex);
-      }
-    })();
+    for (const f of files) lastLines.push('snap ' + f.name + ' ' + f.file + ' ' + sha256Hex(f.bytes));
+  }
+
+  // The screen the program shows first, recorded when the page was made, is there from the
+  // page's first frame on (a screenshot of the page just opened shows it); the program's own
+  // takes its place when it comes.
+  function showFirstScreen() {
+    const recorded = document.getElementById('first-screen');
+    if (!recorded || keys !== null) return;
+    const bytes = Uint8Array.from(atob(recorded.textContent.trim()), (c) => c.charCodeAt(0));
+    window.morvethPage.firstScreen = bytes.slice();
+    receive({screen: bytes});
   }
 
   // --- the picture ---
@@ -501,6 +505,7 @@
   layout();
   canvas.focus();
   requestFrame();
+  showFirstScreen();
 
   setState('starting');
   program = await startProgram();
@@ -512,4 +517,41 @@ function cannotStart(why) {
   document.getElementById('status').textContent = 'The program could not start: ' + why +
       (fromDisk ? ' (this page needs a web server; morveth.html opens from disk)' : '') + '.';
   document.documentElement.dataset.program = 'ended';
+}
+
+// SHA-256 (FIPS 180-4) of a byte array, in hexadecimal.
+function sha256Hex(bytes) {
+  const k = new Uint32Array(64);
+  const primes = [];
+  for (let n = 2; primes.length < 64; ++n) {
+    if (primes.every((p) => n % p)) primes.push(n);
+  }
+  const fraction = (x) => ((x - Math.floor(x)) * 0x100000000) >>> 0;
+  primes.forEach((p, i) => (k[i] = fraction(Math.cbrt(p))));
+  const h = Uint32Array.from(primes.slice(0, 8), (p) => fraction(Math.sqrt(p)));
+  const length = bytes.length;
+  const padded = new Uint8Array(((length + 72) >> 6) << 6);
+  padded.set(bytes);
+  padded[length] = 0x80;
+  const view = new DataView(padded.buffer);
+  view.setUint32(padded.length - 8, Math.floor(length / 0x20000000));
+  view.setUint32(padded.length - 4, (length << 3) >>> 0);
+  const w = new Uint32Array(64);
+  const rotate = (x, n) => (x >>> n) | (x << (32 - n));
+  for (let block = 0; block < padded.length; block += 64) {
+    for (let i = 0; i < 16; ++i) w[i] = view.getUint32(block + 4 * i);
+    for (let i = 16; i < 64; ++i) {
+      const s0 = rotate(w[i - 15], 7) ^ rotate(w[i - 15], 18) ^ (w[i - 15] >>> 3);
+      const s1 = rotate(w[i - 2], 17) ^ rotate(w[i - 2], 19) ^ (w[i - 2] >>> 10);
+      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    let [a, b, c, d, e, f, g, hh] = h;
+    for (let i = 0; i < 64; ++i) {
+      const t1 = hh + (rotate(e, 6) ^ rotate(e, 11) ^ rotate(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
+      const t2 = (rotate(a, 2) ^ rotate(a, 13) ^ rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+      [hh, g, f, e, d, c, b, a] = [g, f, e, (d + t1) >>> 0, c, b, a, (t1 + t2) >>> 0];
+    }
+    [a, b, c, d, e, f, g, hh].forEach((x, i) => (h[i] += x));
+  }
+  return Array.from(h, (x) => x.toString(16).padStart(8, '0')).join('');
 }

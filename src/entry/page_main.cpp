@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/backends/headless/headless_backend.h"
@@ -16,9 +17,11 @@
 #include "platform/backends/headless/snapshot_files.h"
 #include "platform/backends/headless/typed_ahead.h"
 #include "platform/backends/web/page_calls.h"
+#include "platform/backends/web/picture_maker.h"
 #include "platform/backends/web/screen_state.h"
 #include "platform/backends/web/user_files.h"
 #include "platform/backends/web/web_backend.h"
+#include "platform/host/file_input.h"
 #include "platform/machine/exit_codes.h"
 #include "platform/machine/key_history.h"
 #include "platform/machine/platform.h"
@@ -28,12 +31,32 @@
 namespace {
 
 constexpr const char* kProgramFolder = "/morveth";  // where the page's files are put
+constexpr const char* kRecipes = "/recipes/pictures.recipes";
+constexpr std::size_t kLongestRecipes = 1 << 20;
 
 platform::web::WebBackend backend;
 platform::web::ScreenWatcher watcher;
 std::span<const std::uint8_t> changedScreen;
 std::string fileError;
 std::string sessionKeys;
+std::optional<platform::web::PictureMaker> pictures;
+
+void MakePicture(const char* path) {
+  if (const std::string error = pictures->BeforeOpening(path); !error.empty()) {
+    std::fprintf(stderr, "morveth: %s\n", error.c_str());
+  }
+}
+
+// The standard pictures are made as the program first opens them; without their recipes the
+// program runs on, and finds none of them, as it would with its folder short of them.
+void PreparePictures() {
+  try {
+    pictures.emplace(kProgramFolder, platform::ReadWholeFile(kRecipes, kLongestRecipes), kRecipes);
+    platform::SetBeforeOpening(MakePicture);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "morveth: %s: %s\n", kRecipes, e.what());
+  }
+}
 
 void SendSnapshot(const std::string& name) {
   for (const auto& file : platform::headless::SnapshotFiles()) {
@@ -110,6 +133,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* morveth_screen_bytes() { return changed
 // Puts a file of the user's into the program's folder. Returns 0, or a one-line reason.
 EMSCRIPTEN_KEEPALIVE const char* morveth_add_file(const char* name, const std::uint8_t* bytes, int length) {
   fileError = platform::web::AddUserFile(kProgramFolder, name, {bytes, static_cast<std::size_t>(length)});
+  if (fileError.empty() && pictures) pictures->GiveWay(name);
   return fileError.empty() ? nullptr : fileError.c_str();
 }
 
@@ -119,6 +143,7 @@ int main(int argc, char** argv) {
   // As the native program does with a data folder of its own that is missing: the current
   // folder stays, and the catalogue text is then not found there.
   if (::chdir(kProgramFolder) != 0) std::fprintf(stderr, "morveth: %s: %s\n", kProgramFolder, std::strerror(errno));
+  PreparePictures();
   platform::ResetVideoHardware();
   int code;
   if (argc == 3 && std::strcmp(argv[1], "--keys") == 0) {

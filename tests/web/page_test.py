@@ -8,14 +8,16 @@ import argparse
 import hashlib
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from chromium import Browser, page_address  # noqa: E402
+from chromium import CHROMIUM, Browser, page_address  # noqa: E402
 
 ARGS = None
 CTRL = 2
@@ -48,6 +50,42 @@ def native_snapshot(script, data=None):
             with open(os.path.join(folder, name), 'rb') as f:
                 out[name] = f.read()
         return out
+
+
+def png_pixels(data):
+    """(width, height, channels, rows of bytes) of an 8-bit RGB or RGBA PNG, as Chromium writes
+    its screenshots."""
+    assert data[:8] == b'\x89PNG\r\n\x1a\n', 'not a PNG'
+    at, idat = 8, b''
+    while at < len(data):
+        length, kind = struct.unpack('>I4s', data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b'IHDR':
+            width, height, depth, colour, _, _, interlace = struct.unpack('>IIBBBBB', body)
+            assert depth == 8 and colour in (2, 6) and interlace == 0, 'an unexpected kind of PNG'
+        elif kind == b'IDAT':
+            idat += body
+        at += 12 + length
+    channels = 3 if colour == 2 else 4
+    raw, stride, rows, previous = zlib.decompress(idat), width * channels, [], bytearray(width * channels)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b, c = previous[i], previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, channels, rows
 
 
 class PageTest(unittest.TestCase):
@@ -100,6 +138,11 @@ class PageTest(unittest.TestCase):
         self.assertEqual(hashlib.sha256(memory[:64000]).hexdigest(),
                          hashlib.sha256(snapshot[name + '.vga']).hexdigest())
         self.assertEqual(memory[64000:], snapshot[name + '.dac'])
+
+    def test_the_screen_shown_at_once_is_the_programs_first(self):
+        first = self.browser.evaluate('Array.from(window.morvethPage.firstScreen || [])')
+        self.assertEqual(len(first), 4 + 4000)
+        self.assertEqual(first, self.browser.evaluate('Array.from(window.morvethPage.screenState)'))
 
     def test_focus_is_on_the_screen_on_load_and_on_click(self):
         self.assertEqual(self.browser.evaluate('document.activeElement.id'), 'screen')
@@ -191,6 +234,27 @@ class PageTest(unittest.TestCase):
             input.dispatchEvent(new Event('change'));
         })()""")
         self.browser.wait_for("document.getElementById('status').textContent.startsWith('cannot add')")
+
+
+class Screenshot(unittest.TestCase):
+    def test_a_screenshot_of_the_page_just_opened_shows_the_title_screen(self):
+        # Chromium's own screenshot, taken as soon as the page has loaded: several times, as a
+        # screen that came late would miss some of them.
+        for _ in range(5):
+            with tempfile.TemporaryDirectory(prefix='morveth-screenshot-') as folder, \
+                    page_address(ARGS.page, ARGS.serve) as address:
+                shot = os.path.join(folder, 'shot.png')
+                command = [CHROMIUM, '--headless', '--disable-gpu', '--user-data-dir=' + os.path.join(folder, 'profile'),
+                           '--window-size=1280,960', '--screenshot=' + shot, address]
+                if os.geteuid() == 0:
+                    command.insert(1, '--no-sandbox')
+                subprocess.run(command, capture_output=True, timeout=120)
+                with open(shot, 'rb') as f:
+                    width, _, channels, rows = png_pixels(f.read())
+            # The title's letters are light grey (the VGA's 170, 170, 170) on black.
+            grey = sum(1 for row in rows for x in range(width)
+                       if row[x * channels:x * channels + 3] == b'\xaa\xaa\xaa')
+            self.assertGreater(grey, 2000)
 
 
 class ServedPageFromDisk(unittest.TestCase):

@@ -49,6 +49,11 @@ std::vector<Recipe> StandardRecipes(const std::vector<Recipe>& recipes, const st
   return ordered;
 }
 
+std::string PictureFile(const PictureJob& job, std::vector<std::int16_t> samples) {
+  if (job.kind == PictureJob::Kind::Mandelbrot) ApplyColourMapping(job.mandelbrot, samples);
+  return EncodeRuns(samples);
+}
+
 void WriteCatalogue(const std::filesystem::path& directory, const std::filesystem::path& recipesFile,
                     const std::filesystem::path& textDirectory, unsigned threads) {
   const std::vector<Recipe> recipes = StandardRecipes(ReadRecipes(recipesFile), recipesFile.string());
@@ -67,8 +72,6 @@ void WriteCatalogue(const std::filesystem::path& directory, const std::filesyste
   std::vector<PictureJob> jobs;
   for (const Recipe& recipe : recipes) jobs.push_back(recipe.job);
   std::vector<std::vector<std::int16_t>> pictures = RenderPictures(jobs, threads);
-  for (std::size_t i = 0; i < jobs.size(); ++i)
-    if (jobs[i].kind == PictureJob::Kind::Mandelbrot) ApplyColourMapping(jobs[i].mandelbrot, pictures[i]);
 
   std::error_code error;
   std::filesystem::create_directories(directory, error);
@@ -79,7 +82,8 @@ void WriteCatalogue(const std::filesystem::path& directory, const std::filesyste
   // One unit: on a full disk no picture is left half written, and none is replaced.
   platform::FileSet files;
   for (std::size_t i = 0; i < std::size(kCatalogueTexts); ++i) files.Add(directory / kCatalogueTexts[i], texts[i]);
-  for (std::size_t i = 0; i < recipes.size(); ++i) files.Add(directory / recipes[i].name, EncodeRuns(pictures[i]));
+  for (std::size_t i = 0; i < recipes.size(); ++i)
+    files.Add(directory / recipes[i].name, PictureFile(jobs[i], std::move(pictures[i])));
   files.Commit();
 }
 

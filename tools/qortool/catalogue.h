@@ -24,6 +24,9 @@ constexpr std::string_view kCatalogueTexts[] = {"MAN.TXT", "JUL.TXT"};
 // pictures, each of its kind.
 std::vector<Recipe> StandardRecipes(const std::vector<Recipe>& recipes, const std::string& sourceName);
 
+// A picture's file from its rendered samples (RenderPictures): the colour mapping, then runs.
+std::string PictureFile(const PictureJob& job, std::vector<std::int16_t> samples);
+
 // Renders every picture (all at once, on every core) and writes the files into `directory`,
 // with the catalogue texts copied from `textDirectory`. Throws std::runtime_error (or
 // RecipeError) with a one-line message.

@@ -57,8 +57,8 @@ class Cores {
 
  private:
   std::vector<int> cpus_;
-  bool pin_ = false;
 #if defined(__linux__)
+  bool pin_ = false;
   cpu_set_t callers_;
 #endif
 };

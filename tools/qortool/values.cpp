@@ -2,8 +2,11 @@
 
 #include "platform/host/one_line.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace qortool {
 namespace {
@@ -36,7 +39,19 @@ std::string ParseNumber(std::string_view text, double& value) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   if (!text.empty() && *begin == '+') ++begin;  // from_chars takes no plus sign
+#if defined(__cpp_lib_to_chars)
   const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::general);
+#else
+  // A C++ library without from_chars for doubles (emscripten's): strtod in the C locale, the
+  // only one there, kept to from_chars's forms (no hexadecimal, no blanks before).
+  const std::string copy(begin, end);
+  char* after = nullptr;
+  errno = 0;
+  value = std::strtod(copy.c_str(), &after);
+  const bool plain = copy.find_first_of("xX \t\n\v\f\r") == std::string::npos;
+  const std::errc error = errno == 0 && plain ? std::errc() : std::errc::invalid_argument;
+  const char* stop = begin + (after - copy.c_str());
+#endif
   if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value))
     return "expected a number, got " + Quote(text);
   return {};

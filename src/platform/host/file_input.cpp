@@ -16,9 +16,14 @@ std::string SizeText(std::size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
+void (*beforeOpening)(const char* path) = nullptr;
+
 }  // namespace
 
+void SetBeforeOpening(void (*hook)(const char* path)) { beforeOpening = hook; }
+
 int OpenForReading(const char* path, struct stat& info) {
+  if (beforeOpening != nullptr) beforeOpening(path);
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
   if (::fstat(fd, &info) != 0) {

@@ -15,6 +15,10 @@ namespace platform {
 // as usual. -1 and errno on failure; what the file is in `info`.
 int OpenForReading(const char* path, struct stat& info);
 
+// Called with the path of every file OpenForReading opens, just before, so that a file can be
+// made the first time it is needed (the web page makes its standard pictures so); null: none.
+void SetBeforeOpening(void (*hook)(const char* path));
+
 // What went wrong, without the file's name: strerror's text, or what else is wrong.
 class FileInputError : public std::runtime_error {
  public:
