@@ -5,10 +5,12 @@
 // lanes and the plain loop are checked to give the same pictures.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 #include "catalogue.h"
+#include "core_threads.h"
 #include "escape_time.h"
 #include "plain_escape_time.h"
 #include "qor_file.h"
@@ -75,6 +77,41 @@ BENCHMARK(BM_RenderStandardSet)
     ->ArgsProduct({{0, 1, 2}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The scaling peer: work that shares nothing. Each thread takes every n-th row of the first
+// pictures of the set and counts escape steps point after point into a total of its own, so
+// two cores against one shows what the machine gives when nothing is shared.
+void BM_TriviallyParallelPeer(benchmark::State& state) {
+  const unsigned threads = static_cast<unsigned>(state.range(0));
+  const std::vector<qortool::PictureJob> jobs(StandardJobs().begin(), StandardJobs().begin() + 4);
+  for (auto _ : state) {
+    std::atomic<unsigned> nextThread{0};
+    std::atomic<long> steps{0};
+    const unsigned ran = qortool::RunOnCores(threads, [&] {
+      const unsigned me = nextThread.fetch_add(1);
+      long mine = 0;
+      for (const qortool::PictureJob& job : jobs) {
+        const bool mandelbrot = job.kind == qortool::PictureJob::Kind::Mandelbrot;
+        const double dx = (mandelbrot ? job.mandelbrot.width : job.julia.width) / 320.0;
+        for (int y = static_cast<int>(me); y < 200; y += static_cast<int>(threads)) {
+          for (int x = 0; x < 320; ++x) {
+            const double re = (mandelbrot ? job.mandelbrot.centre.re : 0) + (x - 160) * dx;
+            const double im = (mandelbrot ? job.mandelbrot.centre.im : 0) + (100 - y) * dx * qortool::kPixelAspect;
+            mine += mandelbrot ? test::PlainEscapeCount(0, 0, re, im, job.mandelbrot.iterations)
+                               : test::PlainEscapeCount(re, im, job.julia.c.re, job.julia.c.im, job.julia.iterations);
+          }
+        }
+      }
+      steps += mine;
+    });
+    if (ran != threads) {
+      state.SkipWithError("a thread could not be started");
+      break;
+    }
+    benchmark::DoNotOptimize(steps.load());
+  }
+}
+BENCHMARK(BM_TriviallyParallelPeer)->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // As `qortool catalogue` makes it: rendered on every usable core and encoded.
 void BM_StandardSet(benchmark::State& state) {

@@ -8,7 +8,9 @@
 namespace qortool {
 namespace {
 
-constexpr int kChunk = 512;  // samples a thread takes at a time
+// Samples a thread takes at a time: large enough that two threads seldom write next to each
+// other (their kernels slow down by a fifth at 512), small enough to share out the last ones.
+constexpr int kChunk = 4096;
 
 int SamplesOf(const PictureJob& job) {
   return job.kind == PictureJob::Kind::Mandelbrot ? kFullFrameWidth * kFullFrameHeight
@@ -27,7 +29,7 @@ class PictureFeed final : public EscapeFeed {
   PictureFeed(const std::vector<PictureJob>& jobs, const std::vector<std::vector<std::int16_t>>& values,
               const std::vector<Chunk>& chunks, std::atomic<std::size_t>& next,
               std::vector<std::vector<std::int16_t>>& pictures)
-      : jobs_(jobs), values_(values), chunks_(chunks), next_(next), pictures_(pictures) {}
+      : jobs_(jobs), values_(values), chunks_(chunks), next_(next), pictures_(pictures), points_(kChunk) {}
 
   bool Next(EscapeBatch& batch) override {
     const std::size_t c = next_.fetch_add(1, std::memory_order_relaxed);
@@ -47,7 +49,7 @@ class PictureFeed final : public EscapeFeed {
       points_[i - chunk.begin] =
           mandelbrot ? EscapePoint{0, 0, re, im} : EscapePoint{re, im, job.julia.c.re, job.julia.c.im};
     }
-    batch.points = points_;
+    batch.points = points_.data();
     batch.out = pictures_[chunk.job].data() + chunk.begin;
     batch.values = values_[chunk.job].data();
     batch.size = chunk.end - chunk.begin;
@@ -61,7 +63,7 @@ class PictureFeed final : public EscapeFeed {
   const std::vector<Chunk>& chunks_;
   std::atomic<std::size_t>& next_;
   std::vector<std::vector<std::int16_t>>& pictures_;
-  EscapePoint points_[kChunk];
+  std::vector<EscapePoint> points_;  // 128 KB, kept off the threads' stacks
 };
 
 // What the loaders read for each escape count 0..limit: the count or 200 (full frame), a
