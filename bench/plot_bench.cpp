@@ -13,7 +13,7 @@
 namespace {
 
 void BM_PlotPixelFullScreen(benchmark::State& state) {
-  for (std::uint16_t r = 0; r < 200; ++r) RowOffsetTable[r] = static_cast<std::uint16_t>(r * 320);
+  OpenGraphicsScreen();
   std::uint16_t width = 320;
   std::uint16_t height = 200;
   benchmark::DoNotOptimize(width);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -113,4 +114,36 @@ TEST_F(GraphicsScreenTest, RowsAndColumnsAreWhatPlotPixelWrites) {
           << (column ? "column " : "row ") << r.x << "," << r.y << " x" << r.count;
     }
   }
+}
+
+// A row is written a word at a time; a word it covers only in part keeps its other bytes.
+TEST_F(GraphicsScreenTest, RowsKeepTheBytesAroundThem) {
+  for (std::uint16_t x = 0; x < 16; ++x) {
+    for (std::uint32_t count = 0; count <= 20; ++count) {
+      for (int i = 0; i < platform::kVgaBytes; ++i) platform::video.vga[i] = static_cast<std::uint8_t>(i * 7 + 1);
+      std::uint8_t expected[platform::kVgaBytes];
+      std::memcpy(expected, platform::video.vga, sizeof expected);
+      for (std::uint32_t i = 0; i < count; ++i) expected[3 * 320 + x + i] = 0xA5;
+      PlotPixelRow(x, 3, count, 0xA5);
+      EXPECT_EQ(std::memcmp(expected, platform::video.vga, sizeof expected), 0) << "from " << x << ", " << count;
+    }
+  }
+}
+
+// Until the graphics screen first opens, the row table is all zeros: every row lands on row 0.
+// Run in a process of its own, since any test before it may have opened the screen.
+TEST(GraphicsScreenBeforeOpening, EveryRowIsRowZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        PlotPixel(5, 100, 7);
+        PlotPixelRow(10, 50, 3, 8);
+        PlotPixelColumn(20, 0, 4, 9);
+        std::uint8_t expected[platform::kVgaBytes] = {};
+        expected[5] = 7;
+        expected[10] = expected[11] = expected[12] = 8;
+        expected[20] = 9;
+        std::exit(std::memcmp(expected, platform::video.vga, sizeof expected) == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -46,6 +47,38 @@ inline void PokeByte(std::uint8_t& where, std::uint8_t value) {
 }
 inline std::uint8_t PeekByte(const std::uint8_t& where) {
   return std::atomic_ref<std::uint8_t>(const_cast<std::uint8_t&>(where)).load(std::memory_order_relaxed);
+}
+// PokeByte for `count` bytes from `where`, eight at a time where they are aligned: as fast as
+// memset, and each store still atomic for the reading thread.
+// PokeByte for `count` bytes from `where` in video.vga, as few stores as memset makes: whole
+// aligned 8-byte words, each atomic for the reading thread. A word the run covers only in part
+// is stored with its other bytes as they are; only this thread writes them, so none is lost.
+inline void PokeBytes(std::uint8_t* where, std::size_t count, std::uint8_t value) {
+  if (count == 0) return;
+  // Byte k of the eight from `table + 8 - first` is all ones from byte `first` of a word on,
+  // whatever the machine's byte order.
+  static constexpr std::uint8_t kTable[16] = {0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255};
+  const auto from = [](std::uintptr_t first) {
+    std::uint64_t mask;
+    __builtin_memcpy(&mask, kTable + 8 - first, 8);
+    return mask;
+  };
+  const auto put = [](std::uint64_t& word, std::uint64_t mask, std::uint64_t bytes) {
+    const std::atomic_ref<std::uint64_t> ref(word);
+    ref.store((ref.load(std::memory_order_relaxed) & ~mask) | (bytes & mask), std::memory_order_relaxed);
+  };
+  const std::uint64_t eight = 0x0101010101010101u * value;
+  const auto start = reinterpret_cast<std::uintptr_t>(where), end = start + count;
+  auto* word = reinterpret_cast<std::uint64_t*>(start & ~std::uintptr_t{7});
+  auto* last = reinterpret_cast<std::uint64_t*>((end - 1) & ~std::uintptr_t{7});
+  const std::uint64_t head = from(start % 8), tail = ~from((end - 1) % 8 + 1);
+  if (word == last) {
+    put(*word, head & tail, eight);
+    return;
+  }
+  put(*word, head, eight);
+  for (++word; word < last; ++word) std::atomic_ref<std::uint64_t>(*word).store(eight, std::memory_order_relaxed);
+  put(*last, tail, eight);
 }
 
 // The VGA's sixteen text colours as DAC levels (black, blue, green, cyan, red, magenta, brown,
