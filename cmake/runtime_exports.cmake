@@ -1,0 +1,28 @@
+# What the window's module takes from the C++ runtime (libstdc++'s GLIBCXX_ and CXXABI_ symbols),
+# read from a module linked the ordinary way. The program, which has
+# the runtime linked in, exports exactly these and keeps them even where it uses none itself.
+#   cmake -DNM=nm -DMODULE=probe.so -DLIST=exports.list -DKEEP=keep.rsp -P runtime_exports.cmake
+execute_process(COMMAND ${NM} -D --undefined-only ${MODULE} OUTPUT_VARIABLE imports RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cannot read the symbols of ${MODULE} with ${NM}")
+endif()
+string(REGEX MATCHALL "[^ \t\n]+@(GLIBCXX|CXXABI)_[0-9.]+" versioned "${imports}")
+set(names)
+foreach(symbol IN LISTS versioned)
+  string(REGEX REPLACE "@.*" "" name "${symbol}")
+  list(APPEND names ${name})
+endforeach()
+list(REMOVE_DUPLICATES names)
+list(SORT names)
+if(NOT names)
+  message(FATAL_ERROR "${MODULE} takes nothing from the C++ runtime: it was not linked against it")
+endif()
+set(list "/* Made by cmake/runtime_exports.cmake: the C++ runtime as the window's module takes it. */\n{\n")
+set(keep "")
+foreach(name IN LISTS names)
+  string(APPEND list "  ${name};\n")
+  string(APPEND keep "--undefined=${name}\n")
+endforeach()
+string(APPEND list "};\n")
+file(WRITE ${LIST} "${list}")
+file(WRITE ${KEEP} "${keep}")
