@@ -1,6 +1,6 @@
 // Starting the program: a headless run that ends at once (its exit snapshot written) and
-// --version, each a process from spawn to exit, against a plain C process (/bin/true) started
-// the same way.
+// --version, each a process from spawn to exit, against hello-world in C and in C++ (and
+// /bin/true) started the same way.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -48,6 +48,13 @@ void Spawn(benchmark::State& state, const std::vector<std::string>& arguments) {
 
 void BM_StartPlainProcess(benchmark::State& state) { Spawn(state, {"/bin/true"}); }
 BENCHMARK(BM_StartPlainProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peers the start-up goals are set against: hello-world in C, and in C++ with iostream.
+void BM_StartHelloC(benchmark::State& state) { Spawn(state, {MORVETH_HELLO_C}); }
+BENCHMARK(BM_StartHelloC)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StartHelloCxx(benchmark::State& state) { Spawn(state, {MORVETH_HELLO_CXX}); }
+BENCHMARK(BM_StartHelloCxx)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StartHeadlessRun(benchmark::State& state) {
   Spawn(state, {MORVETH_BINARY, "--headless", "--keys", "x", "--dir", MORVETH_DATA_DIR});

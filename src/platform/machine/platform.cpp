@@ -43,7 +43,7 @@ Backend* InstalledBackend() { return installed; }
 
 void ClearScreenMemory(VideoMode mode, std::uint8_t textAttribute) {
   if (mode == VideoMode::Graphics) {
-    for (auto& b : video.vga) PokeByte(b, 0);
+    PokeBytes(video.vga, kVgaBytes, 0);
   } else {
     for (int i = 0; i < kTextColumns * kTextRows; ++i) {
       PokeByte(video.text[2 * i], ' ');
@@ -62,7 +62,7 @@ void SetVideoMode(VideoMode mode) {
 }
 
 void ResetVideoHardware() {
-  for (auto& b : video.vga) PokeByte(b, 0);
+  PokeBytes(video.vga, kVgaBytes, 0);
   SetVideoMode(VideoMode::Text);
 }
 

@@ -202,8 +202,4 @@ void WritePng(const std::filesystem::path& path, const ScreenImage& image, AtALi
   WriteWholeFile(path, EncodePng(image, effort, texts), links);
 }
 
-std::string EncodeScreenPng(const PngTexts& texts) {
-  return EncodePng(IndexedScreen(true, false), PngEffort::Fastest, texts);
-}
-
 }  // namespace platform

@@ -34,7 +34,8 @@ void WritePng(const std::filesystem::path& path, const ScreenImage& image, AtALi
               PngEffort effort = PngEffort::Smallest, const PngTexts& texts = {});
 
 // The current screen as the snapshot files have it (blinking characters shown, the cursor left
-// out), encoded quickly.
+// out), encoded quickly (screen_png.cpp): the pixels and text chunks of EncodePng's palette PNG,
+// not its bytes.
 std::string EncodeScreenPng(const PngTexts& texts = {});
 
 }  // namespace platform

@@ -150,4 +150,28 @@ void IndexedScreen::Row(int y, std::uint8_t* row) const {
   }
 }
 
+bool IndexedScreen::RepeatsRowAbove(int y) const {
+  if (y <= 0 || y >= Height()) return false;
+  if (graphics_) {
+    const std::uint8_t* row = &memory_[static_cast<std::size_t>(y) * kVgaWidth];
+    return std::equal(row, row + kVgaWidth, row - kVgaWidth);
+  }
+  const int textRow = y / kCellHeight, line = y % kCellHeight;
+  if (line == 0) return false;
+  // A cell's line is drawn from its font line, or filled by the cursor (TextCellLine).
+  const auto underCursor = [](int l) { return l >= kCursorFirstLine && l <= kCursorLastLine; };
+  for (int column = 0; column < kTextColumns; ++column) {
+    const int cell = (textRow * kTextColumns + column) * 2;
+    const std::uint8_t character = memory_[cell], attribute = memory_[cell + 1];
+    if (cursorVisible_ && column == cursorColumn_ && textRow == cursorRow_ &&
+        (underCursor(line) || underCursor(line - 1))) {
+      if (underCursor(line) && underCursor(line - 1)) continue;
+      return false;
+    }
+    if ((blinkVisible_ || !(attribute & 0x80)) && kFont8x16[character][line] != kFont8x16[character][line - 1])
+      return false;
+  }
+  return true;
+}
+
 }  // namespace platform

@@ -68,6 +68,9 @@ class IndexedScreen {
   const std::vector<std::uint32_t>& Palette() const { return palette_; }  // 0xAARRGGBB
   // Row `y` as Width() palette numbers.
   void Row(int y, std::uint8_t* row) const;
+  // Whether row `y` is row y - 1 again, told from video memory without drawing either. False
+  // when it cannot be told so (the first line of a text row): the rows may still be alike.
+  bool RepeatsRowAbove(int y) const;
 
  private:
   bool graphics_;
