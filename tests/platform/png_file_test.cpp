@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <functional>
 #include <random>
 
 #include "test_support.h"
@@ -67,5 +68,70 @@ INSTANTIATE_TEST_SUITE_P(Efforts, PngEfforts, testing::Values(PngEffort::Smalles
                          [](const testing::TestParamInfo<PngEffort>& info) {
                            return info.param == PngEffort::Smallest ? std::string("Smallest") : std::string("Fastest");
                          });
+
+// The snapshot's PNG, made from the screen's rows by the program's own deflate: for every kind of
+// screen the pixels RenderScreen draws (blinking characters shown, no cursor), its pixel aspect,
+// and a file libpng reads without a complaint.
+struct ScreenCase {
+  const char* what;
+  platform::VideoMode mode;
+  std::function<void(std::mt19937&)> fill;  // video memory after the mode is set
+};
+
+TEST(SnapshotPng, HasTheScreensPixels) {
+  using platform::PokeByte;
+  using platform::video;
+  const auto text = [](int cell, std::uint8_t character, std::uint8_t attribute) {
+    PokeByte(video.text[2 * cell], character);
+    PokeByte(video.text[2 * cell + 1], attribute);
+  };
+  const ScreenCase cases[] = {
+      {"a blank text screen", platform::VideoMode::Text, [](std::mt19937&) {}},
+      {"random cells, blinking ones among them", platform::VideoMode::Text,
+       [&](std::mt19937& r) {
+         for (int cell = 0; cell < 2000; ++cell) text(cell, r() & 0xFF, r() & 0xFF);
+       }},
+      {"line-drawing characters, which repeat their eighth column", platform::VideoMode::Text,
+       [&](std::mt19937& r) {
+         for (int cell = 0; cell < 2000; ++cell) text(cell, 0xC0 + r() % 32, 0x1F);
+       }},
+      {"a few words and the cursor among them", platform::VideoMode::Text,
+       [&](std::mt19937&) {
+         for (int cell = 245; cell < 262; ++cell) text(cell, 'A' + cell % 26, 0x07);
+         for (int cell = 1000; cell < 1080; ++cell) text(cell, 0xDB, 0x4E);
+         video.cursorColumn = 7;
+         video.cursorRow = 3;
+       }},
+      {"a black picture", platform::VideoMode::Graphics, [](std::mt19937&) {}},
+      {"noise", platform::VideoMode::Graphics,
+       [](std::mt19937& r) {
+         for (auto& b : video.vga) PokeByte(b, r() & 0xFF);
+       }},
+      {"bands of equal rows and stripes of equal runs", platform::VideoMode::Graphics,
+       [](std::mt19937&) {
+         for (int i = 0; i < platform::kVgaBytes; ++i) {
+           const int x = i % platform::kVgaWidth, y = i / platform::kVgaWidth;
+           PokeByte(video.vga[i], static_cast<std::uint8_t>(y < 100 ? y / 7 : x / 5 + (y % 3 == 0)));
+         }
+       }},
+  };
+  for (const ScreenCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mt19937 random(11);
+    platform::ResetVideoHardware();
+    if (c.mode == platform::VideoMode::Graphics) {
+      platform::SetVideoMode(c.mode);
+      std::uint8_t dac[platform::kDacBytes];
+      for (auto& level : dac) level = random() & 63;
+      platform::SetDacRegisters(dac);
+    }
+    c.fill(random);
+    const platform::ScreenImage image = platform::RenderScreen(true, false);
+    double aspect = 0;
+    EXPECT_EQ(Decode(platform::EncodeScreenPng(), aspect), image.pixels);
+    EXPECT_NEAR(aspect, image.pixelAspect, 1e-4);
+  }
+  platform::ResetVideoHardware();
+}
 
 }  // namespace

@@ -101,3 +101,39 @@ TEST(ScreenRender, ThePaletteNumbersShowTheSamePixels) {
 }
 
 }  // namespace
+
+// A row told to repeat the one above without drawing it is that row again, and a text screen
+// of blank lines is told so almost everywhere, in every blink phase and with the cursor drawn.
+TEST(ScreenRender, RowsToldToRepeatDo) {
+  std::mt19937 random(3);
+  for (const int filled : {0, 7, 2000}) {
+    platform::ResetVideoHardware();
+    for (int cell = 0; cell < filled; ++cell) {
+      platform::PokeByte(platform::video.text[2 * cell], static_cast<std::uint8_t>(random()));
+      platform::PokeByte(platform::video.text[2 * cell + 1], static_cast<std::uint8_t>(random()));
+    }
+    platform::video.cursorColumn = 3;
+    platform::video.cursorRow = 0;
+    for (const bool blink : {true, false}) {
+      for (const bool cursor : {true, false}) {
+        const platform::IndexedScreen indexed(blink, cursor);
+        std::vector<std::uint8_t> row(indexed.Width()), above(indexed.Width());
+        int repeats = 0;
+        for (int y = 0; y < indexed.Height(); ++y) {
+          indexed.Row(y, row.data());
+          if (indexed.RepeatsRowAbove(y)) {
+            ++repeats;
+            ASSERT_EQ(row, above) << filled << " cells, row " << y << (cursor ? ", cursor" : "");
+          }
+          row.swap(above);
+        }
+        // A blank screen: every row repeats the one above but the first line of each text row and
+        // the two where the cursor starts and ends.
+        if (filled == 0) {
+          EXPECT_EQ(repeats, indexed.Height() - platform::kTextRows - (cursor ? 2 : 0));
+        }
+      }
+    }
+  }
+  platform::ResetVideoHardware();
+}

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,16 @@ constexpr std::uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4,
 // clang-format on
 constexpr int kMaxMatch = 258;
 
+// Each match length 3..258 as its symbol's offset from 257 and the extra bits' value.
+constexpr auto kLengthCodes = [] {
+  std::array<std::uint8_t, kMaxMatch + 1> codes{};
+  for (int length = 3, l = 0; length <= kMaxMatch; ++length) {
+    while (l + 1 < 29 && kLengthBase[l + 1] <= length) ++l;
+    codes[length] = static_cast<std::uint8_t>(l);
+  }
+  return codes;
+}();
+
 class FixedDeflate {
  public:
   explicit FixedDeflate(std::string& out) : bits_(out) {
@@ -95,19 +106,18 @@ class FixedDeflate {
   void Literal(std::uint8_t byte) { Symbol(byte); }
   // The `length` bytes from `distance` back again (1 <= distance <= 32768, length >= 3).
   void Match(std::size_t length, std::uint32_t distance) {
+    const int d = static_cast<int>(std::upper_bound(std::begin(kDistanceBase), std::end(kDistanceBase), distance) -
+                                   std::begin(kDistanceBase)) -
+                  1;
+    const std::uint32_t distanceBits = Reversed(static_cast<std::uint32_t>(d), 5);
     while (length > 0) {
       // A piece of at most 258; what it leaves must not be under 3.
       std::size_t piece = std::min<std::size_t>(length, kMaxMatch);
       if (length - piece > 0 && length - piece < 3) piece = length - 3;
-      const int l = static_cast<int>(std::upper_bound(std::begin(kLengthBase), std::end(kLengthBase), piece) -
-                                     std::begin(kLengthBase)) -
-                    1;
+      const int l = kLengthCodes[piece];
       Symbol(257 + l);
       bits_.Put(static_cast<std::uint32_t>(piece - kLengthBase[l]), kLengthExtra[l]);
-      const int d = static_cast<int>(std::upper_bound(std::begin(kDistanceBase), std::end(kDistanceBase), distance) -
-                                     std::begin(kDistanceBase)) -
-                    1;
-      bits_.Put(Reversed(static_cast<std::uint32_t>(d), 5), 5);
+      bits_.Put(distanceBits, 5);
       bits_.Put(distance - kDistanceBase[d], kDistanceExtra[d]);
       length -= piece;
     }
@@ -135,14 +145,35 @@ void PutChunk(std::string& out, const char* type, const std::string& data) {
   PutNumber(out, static_cast<std::uint32_t>(crc32_z(crc32_z(0, nullptr, 0), bytes, out.size() - start)));
 }
 
-// One row's bytes (its filter byte first), runs of one byte as back-references.
-void PutRow(FixedDeflate& deflate, const std::uint8_t* row, std::size_t size) {
+// How many bytes from the start `a` and `b` have alike, of at most `size`; eight at a time.
+std::size_t SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
+  std::size_t n = 0;
+  for (; n + 8 <= size; n += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + n, 8);
+    std::memcpy(&y, b + n, 8);
+    if (x != y) break;
+  }
+  while (n < size && a[n] == b[n]) ++n;
+  return n;
+}
+
+// One row's bytes (its filter byte first): stretches like the row above (when there is one)
+// and runs of one byte as back-references, the rest as they are.
+void PutRow(FixedDeflate& deflate, const std::uint8_t* row, const std::uint8_t* above, std::size_t size) {
+  constexpr std::size_t kWorthIt = 4;  // a back-reference takes about as many bits as three bytes
   std::size_t i = 0;
   while (i < size) {
+    const std::size_t same = above != nullptr ? SameBytes(row + i, above + i, size - i) : 0;
+    if (same >= kWorthIt) {
+      deflate.Match(same, static_cast<std::uint32_t>(size));
+      i += same;
+      continue;
+    }
     deflate.Literal(row[i]);
     std::size_t run = 0;
     while (i + 1 + run < size && row[i + 1 + run] == row[i]) ++run;
-    if (run >= 3) {
+    if (run >= kWorthIt) {
       deflate.Match(run, 1);
     } else {
       for (std::size_t k = 1; k <= run; ++k) deflate.Literal(row[i + k]);
@@ -192,15 +223,16 @@ std::string EncodeScreenPng(const PngTexts& texts) {
         if (depth == 8) {
           std::copy(numbers.begin(), numbers.end(), row.begin() + 1);
         } else {
-          for (int x = 0; x < width; x += 2)
-            row[1 + x / 2] = static_cast<std::uint8_t>((numbers[x] << 4) | (x + 1 < width ? numbers[x + 1] : 0));
+          for (int x = 0; x < width / 2; ++x)
+            row[1 + x] = static_cast<std::uint8_t>((numbers[2 * x] << 4) | numbers[2 * x + 1]);
+          if (width % 2) row[rowBytes - 1] = static_cast<std::uint8_t>(numbers[width - 1] << 4);
         }
         again = referable && y > 0 && row == above;
       }
       if (again) {
         deflate.Match(rowBytes, static_cast<std::uint32_t>(rowBytes));
       } else {
-        PutRow(deflate, row.data(), rowBytes);
+        PutRow(deflate, row.data(), referable && y > 0 ? above.data() : nullptr, rowBytes);
         rowAdler = adler32_z(1, row.data(), rowBytes);
         row.swap(above);
       }

@@ -127,6 +127,7 @@ IndexedScreen::IndexedScreen(bool blinkVisible, bool cursorVisible)
     palette_.assign(colours, colours + kDacRegisters);
   } else {
     palette_.assign(kTextColourPixels.begin(), kTextColourPixels.end());
+    FindLineChanges();
   }
 }
 
@@ -156,22 +157,40 @@ bool IndexedScreen::RepeatsRowAbove(int y) const {
     const std::uint8_t* row = &memory_[static_cast<std::size_t>(y) * kVgaWidth];
     return std::equal(row, row + kVgaWidth, row - kVgaWidth);
   }
-  const int textRow = y / kCellHeight, line = y % kCellHeight;
-  if (line == 0) return false;
-  // A cell's line is drawn from its font line, or filled by the cursor (TextCellLine).
-  const auto underCursor = [](int l) { return l >= kCursorFirstLine && l <= kCursorLastLine; };
-  for (int column = 0; column < kTextColumns; ++column) {
-    const int cell = (textRow * kTextColumns + column) * 2;
-    const std::uint8_t character = memory_[cell], attribute = memory_[cell + 1];
-    if (cursorVisible_ && column == cursorColumn_ && textRow == cursorRow_ &&
-        (underCursor(line) || underCursor(line - 1))) {
-      if (underCursor(line) && underCursor(line - 1)) continue;
-      return false;
-    }
-    if ((blinkVisible_ || !(attribute & 0x80)) && kFont8x16[character][line] != kFont8x16[character][line - 1])
-      return false;
+  const int line = y % kCellHeight;
+  return line != 0 && !((lineChanges_[y / kCellHeight] >> line) & 1);
+}
+
+void IndexedScreen::FindLineChanges() {
+  // Bit l of a character's: its font's line l differs from line l - 1.
+  static const auto kFontChanges = [] {
+    std::array<std::uint16_t, 256> changes{};
+    for (int c = 0; c < 256; ++c)
+      for (int l = 1; l < kCellHeight; ++l)
+        if (kFont8x16[c][l] != kFont8x16[c][l - 1]) changes[c] |= static_cast<std::uint16_t>(1u << l);
+    return changes;
+  }();
+  // The cursor fills its lines (TextCellLine): the lines where it starts and ends change, and
+  // its own lines but the first are alike whatever the character.
+  std::uint16_t cursorLines = 0, cursorEdges = 0;
+  for (int l = 1; l < kCellHeight; ++l) {
+    const bool under = l >= kCursorFirstLine && l <= kCursorLastLine;
+    const bool underAbove = l - 1 >= kCursorFirstLine && l - 1 <= kCursorLastLine;
+    if (under || underAbove) cursorLines |= static_cast<std::uint16_t>(1u << l);
+    if (under != underAbove) cursorEdges |= static_cast<std::uint16_t>(1u << l);
   }
-  return true;
+  lineChanges_.assign(kTextRows, 0);
+  for (int textRow = 0; textRow < kTextRows; ++textRow) {
+    std::uint16_t changes = 0;
+    for (int column = 0; column < kTextColumns; ++column) {
+      const int cell = (textRow * kTextColumns + column) * 2;
+      std::uint16_t cellChanges = (blinkVisible_ || !(memory_[cell + 1] & 0x80)) ? kFontChanges[memory_[cell]] : 0;
+      if (cursorVisible_ && column == cursorColumn_ && textRow == cursorRow_)
+        cellChanges = static_cast<std::uint16_t>((cellChanges & ~cursorLines) | cursorEdges);
+      changes |= cellChanges;
+    }
+    lineChanges_[textRow] = changes;
+  }
 }
 
 }  // namespace platform

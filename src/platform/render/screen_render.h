@@ -73,11 +73,15 @@ class IndexedScreen {
   bool RepeatsRowAbove(int y) const;
 
  private:
+  void FindLineChanges();
+
   bool graphics_;
   bool blinkVisible_, cursorVisible_;
   int cursorColumn_, cursorRow_;
   std::vector<std::uint8_t> memory_;  // the text cells, or the graphics screen's indices
   std::vector<std::uint32_t> palette_;
+  // Text: for each text row, bit l set when its line l differs from line l - 1 in some cell.
+  std::vector<std::uint16_t> lineChanges_;
 };
 
 }  // namespace platform

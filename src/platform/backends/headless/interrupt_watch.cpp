@@ -4,7 +4,7 @@
 #include <signal.h>
 
 #include <atomic>
-#include <thread>
+#include <system_error>
 
 #include "platform/backends/headless/headless_backend.h"
 #include "platform/host/process_signals.h"
@@ -12,39 +12,51 @@
 
 namespace platform::headless {
 
+// A thread of POSIX's own rather than std::thread: this one never allocates, so it never
+// makes itself a heap arena (a few system calls and fresh pages in every short run).
 struct InterruptWatch::Thread {
   std::atomic<bool> stop{false};
-  std::thread thread;
+  Backend* headless = nullptr;
+  sigset_t interrupt;
+  pthread_t id{};
 };
+
+namespace {
+
+void* WatchForInterrupts(void* watched) {
+  auto& thread = *static_cast<InterruptWatch::Thread*>(watched);
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&thread.interrupt, &signal) != 0) continue;
+    if (thread.stop.load()) return nullptr;
+    const bool noted = NoteInterrupt();
+    if (noted || BreakPendingFromOutside(*thread.headless)) EndAtOnce(*thread.headless);
+  }
+}
+
+}  // namespace
 
 InterruptWatch::InterruptWatch(Backend& headless) : thread_(std::make_unique<Thread>()) {
   BreakPendingFromOutside(headless);  // a backend of the wrong kind is refused here, not on the thread
-  sigset_t interrupt;
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+  thread_->headless = &headless;
+  sigemptyset(&thread_->interrupt);
+  sigaddset(&thread_->interrupt, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &thread_->interrupt, nullptr);
   // The watching thread never takes a terminating signal: they are this thread's, held while
   // it writes a file.
   sigset_t before;
   const sigset_t terminating = TerminatingSignals();
   pthread_sigmask(SIG_BLOCK, &terminating, &before);
-  thread_->thread = std::thread([this, &headless, interrupt] {
-    for (;;) {
-      int signal = 0;
-      if (sigwait(&interrupt, &signal) != 0) continue;
-      if (thread_->stop.load()) return;
-      const bool noted = NoteInterrupt();
-      if (noted || BreakPendingFromOutside(headless)) EndAtOnce(headless);
-    }
-  });
+  const int failed = pthread_create(&thread_->id, nullptr, WatchForInterrupts, thread_.get());
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (failed != 0) throw std::system_error(failed, std::generic_category());  // as std::thread reports it
 }
 
 // SIGINT stays blocked: the run is over, and one that comes now is for nobody.
 InterruptWatch::~InterruptWatch() {
   thread_->stop.store(true);
-  pthread_kill(thread_->thread.native_handle(), SIGINT);
-  thread_->thread.join();
+  pthread_kill(thread_->id, SIGINT);
+  pthread_join(thread_->id, nullptr);
 }
 
 }  // namespace platform::headless

@@ -19,8 +19,9 @@ class InterruptWatch {
   InterruptWatch(const InterruptWatch&) = delete;
   InterruptWatch& operator=(const InterruptWatch&) = delete;
 
- private:
   struct Thread;
+
+ private:
   std::unique_ptr<Thread> thread_;
 };
 
