@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "palette/palette_table.h"
 #include "platform/machine/backend.h"
@@ -146,4 +148,26 @@ TEST(GraphicsScreenBeforeOpening, EveryRowIsRowZero) {
         std::exit(std::memcmp(expected, platform::video.vga, sizeof expected) == 0 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// The window's thread reads video memory while the program draws: whole-word stores of a row
+// are atomic like PlotPixel's (a build with -DMORVETH_SANITIZE=thread tells a race).
+TEST_F(GraphicsScreenTest, RowsCanBeReadWhileTheyAreDrawn) {
+  std::atomic<bool> reading{false}, done{false};
+  std::thread reader([&] {
+    unsigned sum = 0;
+    do {
+      for (int i = 0; i < platform::kVgaBytes; i += 61) sum += platform::PeekByte(platform::video.vga[i]);
+      reading.store(true, std::memory_order_relaxed);
+    } while (!done.load(std::memory_order_relaxed));
+    EXPECT_GE(sum, 0u);
+  });
+  while (!reading.load(std::memory_order_relaxed)) std::this_thread::yield();
+  for (int pass = 0; pass < 50; ++pass) {
+    for (std::uint16_t y = 0; y < 200; ++y)
+      PlotPixelRow(static_cast<std::uint16_t>((y * 7 + pass) % 13), y, 300, static_cast<std::uint8_t>(pass + 1));
+  }
+  done.store(true, std::memory_order_relaxed);
+  reader.join();
+  EXPECT_EQ(platform::video.vga[199 * 320 + 100], 50);
 }
