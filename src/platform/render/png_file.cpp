@@ -202,4 +202,8 @@ void WritePng(const std::filesystem::path& path, const ScreenImage& image, AtALi
   WriteWholeFile(path, EncodePng(image, effort, texts), links);
 }
 
+// Here rather than beside EncodeScreenRows: a program that writes snapshots then has the rest of
+// this file too, which the window's module takes from it.
+std::string EncodeScreenPng(const PngTexts& texts) { return EncodeScreenRows(IndexedScreen(true, false), texts); }
+
 }  // namespace platform

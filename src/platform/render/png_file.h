@@ -34,8 +34,10 @@ void WritePng(const std::filesystem::path& path, const ScreenImage& image, AtALi
               PngEffort effort = PngEffort::Smallest, const PngTexts& texts = {});
 
 // The current screen as the snapshot files have it (blinking characters shown, the cursor left
-// out), encoded quickly (screen_png.cpp): the pixels and text chunks of EncodePng's palette PNG,
-// not its bytes.
+// out), encoded quickly by EncodeScreenRows: the pixels and text chunks of EncodePng's palette
+// PNG, not its bytes.
 std::string EncodeScreenPng(const PngTexts& texts = {});
+// A PNG of `screen` made from its rows by a deflate of our own (screen_png.cpp).
+std::string EncodeScreenRows(const IndexedScreen& screen, const PngTexts& texts = {});
 
 }  // namespace platform

@@ -184,8 +184,7 @@ void PutRow(FixedDeflate& deflate, const std::uint8_t* row, const std::uint8_t* 
 
 }  // namespace
 
-std::string EncodeScreenPng(const PngTexts& texts) {
-  const IndexedScreen screen(true, false);
+std::string EncodeScreenRows(const IndexedScreen& screen, const PngTexts& texts) {
   const int width = screen.Width(), height = screen.Height();
   const int depth = screen.Palette().size() <= 16 ? 4 : 8;
   const std::size_t rowBytes = 1 + (static_cast<std::size_t>(width) * depth + 7) / 8;  // the filter byte first
