@@ -33,7 +33,8 @@ endif()
 # PROGRAM gets the runtime linked in; MODULE, a MODULE library the program loads (or "" for
 # none), gets none and takes the program's.
 function(morveth_link_runtime program module)
-  target_link_options(${program} PRIVATE -static-libstdc++ -static-libgcc)
+  # Of the runtime only what is used, and what the module takes: fewer pages to map at start-up.
+  target_link_options(${program} PRIVATE -static-libstdc++ -static-libgcc LINKER:--gc-sections)
   if(NOT module)
     return()
   endif()
