@@ -1,4 +1,4 @@
-# The program with its C++ runtime (libstdc++, the unwinder), libpng and zlib linked in: a
+# The program with its C++ runtime (libstdc++, the unwinder), libpng, zlib and giflib linked in: a
 # start-up then spends almost nothing in the dynamic loader. The window's module is linked
 # without a runtime of its own and takes the program's, which exports what the module uses
 # (cmake/runtime_exports.cmake), so the two share one heap and one set of type information;
@@ -10,24 +10,30 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_NAME STREQUAL "Linux" A
 else()
   set(linked_runtime_default OFF)
 endif()
-option(MORVETH_LINKED_RUNTIME "Link the C++ runtime, libpng and zlib into the program" ${linked_runtime_default})
+option(MORVETH_LINKED_RUNTIME "Link the C++ runtime, libpng, zlib and giflib into the program"
+       ${linked_runtime_default})
 
 add_library(morveth_png_libraries INTERFACE)
+add_library(morveth_gif_libraries INTERFACE)
 if(EMSCRIPTEN)
   return()
 endif()
 if(MORVETH_LINKED_RUNTIME)
   find_library(MORVETH_PNG_ARCHIVE NAMES libpng16.a libpng.a)
   find_library(MORVETH_ZLIB_ARCHIVE NAMES libz.a)
-  if(NOT MORVETH_PNG_ARCHIVE OR NOT MORVETH_ZLIB_ARCHIVE)
-    message(FATAL_ERROR "libpng's or zlib's static library is missing (tools/install-packages); "
+  find_library(MORVETH_GIF_ARCHIVE NAMES libgif.a)
+  if(NOT MORVETH_PNG_ARCHIVE OR NOT MORVETH_ZLIB_ARCHIVE OR NOT MORVETH_GIF_ARCHIVE)
+    message(FATAL_ERROR "libpng's, zlib's or giflib's static library is missing (tools/install-packages); "
                         "or configure with -DMORVETH_LINKED_RUNTIME=OFF")
   endif()
   target_include_directories(morveth_png_libraries SYSTEM INTERFACE ${PNG_INCLUDE_DIRS})
   target_compile_definitions(morveth_png_libraries INTERFACE ${PNG_DEFINITIONS})
   target_link_libraries(morveth_png_libraries INTERFACE ${MORVETH_PNG_ARCHIVE} ${MORVETH_ZLIB_ARCHIVE} m)
+  target_include_directories(morveth_gif_libraries SYSTEM INTERFACE ${GIF_INCLUDE_DIRS})
+  target_link_libraries(morveth_gif_libraries INTERFACE ${MORVETH_GIF_ARCHIVE})
 else()
   target_link_libraries(morveth_png_libraries INTERFACE PNG::PNG)
+  target_link_libraries(morveth_gif_libraries INTERFACE GIF::GIF)
 endif()
 
 # PROGRAM gets the runtime linked in; MODULE, a MODULE library the program loads (or "" for
