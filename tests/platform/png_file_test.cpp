@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 
+#include "platform/render/png_reading.h"
 #include "test_support.h"
 
 namespace {
@@ -132,6 +133,18 @@ TEST(SnapshotPng, HasTheScreensPixels) {
     EXPECT_NEAR(aspect, image.pixelAspect, 1e-4);
   }
   platform::ResetVideoHardware();
+}
+
+// The snapshot's text chunks come before its picture, as a replay reads them.
+TEST(SnapshotPng, CarriesItsTexts) {
+  platform::ResetVideoHardware();
+  const platform::PngTexts texts = {{"Software", "morveth 2.00"}, {"morveth:keys", std::string(5000, 'm') + "<Esc>"}};
+  const platform::PngTexts read = platform::ReadPngTexts(platform::EncodeScreenPng(texts), 1 << 20);
+  ASSERT_EQ(read.size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(read[i].keyword, texts[i].keyword);
+    EXPECT_EQ(read[i].text, texts[i].text);
+  }
 }
 
 }  // namespace
