@@ -1,5 +1,6 @@
 // morveth: the fractal picture program. It takes no arguments of its own; the options below
 // choose how it meets the person or the test that runs it.
+#include <signal.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "platform/host/file_output.h"
 #include "platform/host/one_line.h"
 #include "platform/host/process_signals.h"
+#include "platform/host/resource_failures.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/exit_codes.h"
 #include "platform/machine/key_history.h"
@@ -119,10 +122,15 @@ int WriteRecording(const std::string& file, int exitCode) {
   return exitCode;
 }
 
+// Until the program's own Ctrl-Break takes over: a key script being read (a FIFO's writer may
+// be slow) is given up, as a run would be.
+void EndAtCtrlBreak(int) { _exit(platform::kExitBreak); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::ReportWriteFailuresInsteadOfSignals();
+  platform::ReportResourceFailures("morveth");
   CLI::App app{
       "MORVETH: Mandelbrot and Julia pictures, palettes and colour cycling, a Sierpinski "
       "triangle and a bifurcation diagram, on an 80x25 text screen and a 320x200 VGA screen."};
@@ -146,7 +154,8 @@ int main(int argc, char** argv) {
   auto* playOption =
       app.add_option("--play", play, "Play a recorded session in the window at its own speed, then go on");
   playOption->excludes(replayOption);
-  app.add_option("--dir", directory, "Change to DIR before anything is read (where the pictures are)");
+  auto* dirOption =
+      app.add_option("--dir", directory, "Change to DIR before anything is read (where the pictures are)");
   auto* scaleOption =
       app.add_option("--scale", scale, "Starting window size as a multiple of 320x240")->check(CLI::Range(1, 16));
   auto* noAspectOption = app.add_flag("--no-aspect", noAspect, "Show square pixels instead of the 4:3 screen");
@@ -165,6 +174,11 @@ int main(int argc, char** argv) {
   app.footer([&] { return platform::DescribeDataFolder(platform::ChooseDataFolder(directory, argv[0])); });
   try {
     app.parse(argc, argv);
+    // An empty name is never meant: a variable left unset in a script.
+    for (const auto& [option, value] : {std::pair{keysFileOption, &keysFile}, std::pair{snapshotsOption, &snapshots},
+                                        std::pair{dirOption, &directory}}) {
+      if (option->count() && value->empty()) return Usage(option->get_name() + " needs a name, not an empty one");
+    }
     if (!headless) {
       for (const auto* option : {keysOption, keysFileOption, snapshotsOption}) {
         if (option->count()) return Usage(option->get_name() + " needs --headless");
@@ -179,11 +193,19 @@ int main(int argc, char** argv) {
     return platform::CommandLineExit(app, e, "morveth", "see --help", platform::kExitCannotWrite);
   }
 
+  if (headless) {
+    struct sigaction action {};
+    action.sa_handler = EndAtCtrlBreak;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+  }
   if (!keysFile.empty()) {
     try {
       keys = platform::ReadWholeFile(keysFile, platform::headless::kLongestKeyScript);
     } catch (const platform::FileInputError& e) {
       return Usage("cannot read the key script " + keysFile + ": " + e.what());
+    } catch (const std::bad_alloc&) {
+      platform::EndForWantOfMemory("morveth");
     }
   } else if (keys.size() > platform::headless::kLongestKeyScript) {
     return Usage("the key script is longer than " + std::to_string(platform::headless::kLongestKeyScript >> 20) +
@@ -229,6 +251,7 @@ int main(int argc, char** argv) {
     std::error_code failure;
     std::filesystem::create_directories(snapshotDirectory, failure);
     if (failure) return Usage("cannot use the snapshot folder " + snapshots + ": " + failure.message());
+    platform::RemoveStaleTemporaries(snapshotDirectory);
   }
 
   platform::ResetVideoHardware();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -53,10 +54,12 @@ std::string ReadWholeFile(const std::filesystem::path& path, std::size_t limit) 
     ~Closer() { ::close(fd); }
   } closer{fd};
   if (S_ISDIR(info.st_mode)) throw FileInputError(std::strerror(EISDIR));
-  std::string bytes;
-  if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) <= limit) {
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  // Refused before any of it is read, or any memory taken for it.
+  if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > limit) {
+    throw FileInputError("longer than " + SizeText(limit) + ", the most that is read");
   }
+  std::string bytes;
+  if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
   char block[65536];
   for (;;) {
     const ssize_t n = ::read(fd, block, sizeof block);

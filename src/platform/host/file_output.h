@@ -4,12 +4,16 @@
 //     its folder and renamed into place; the temporary file is removed on every failure, and the
 //     terminating signals wait while it exists;
 //   - an existing FIFO, character device or terminal is written into, as a shell redirection
-//     would (a FIFO waits for its reader);
+//     would (a FIFO waits for its reader), never through a link put in its place meanwhile:
+//     what is opened must be the very file planned, or the set is refused;
 //   - a folder, or anything else, is refused.
-// Several files can be written as one unit: all are written first, then all renamed.
+// Several files can be written as one unit: all are written first, then all renamed, under an
+// advisory lock (flock) on their folder, so that sets written by other runs at once never mix.
+// Temporary names carry the writer's process id: ".NAME.PID.XXXXXXXX.part".
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -22,6 +26,12 @@ namespace platform {
 class FileOutputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A wait for a FIFO's reader (or for it to read) that AbandonWaits ended.
+class WaitAbandoned : public FileOutputError {
+ public:
+  using FileOutputError::FileOutputError;
 };
 
 // What a symbolic link at an output's name stands for.
@@ -39,9 +49,10 @@ class FileSet {
   // is removed, not what it names; a folder is left).
   void RemoveStale(const std::filesystem::path& path);
 
-  // Writes the set: first into every FIFO or device, then every regular file under its
-  // temporary name, then all renamed into place. Throws FileOutputError; a failure before the
-  // renames changes no regular file.
+  // Writes the set: first every FIFO or device is opened (waiting for its reader), then each
+  // name is checked against what was planned, then written into; then every regular file under
+  // its temporary name, then all renamed into place. Throws FileOutputError; a failure before
+  // the renames changes no regular file.
   void Commit();
 
  private:
@@ -56,6 +67,20 @@ class FileSet {
 
 void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, AtALink links = AtALink::WriteTheTarget);
 
+// Writes a new file in `folder` under the first of nameFor(1), nameFor(2), … that no file has,
+// never replacing one, whatever other programs claim at the same moment. Returns its path.
+std::filesystem::path WriteUnderNewName(const std::filesystem::path& folder,
+                                        const std::function<std::string(int n)>& nameFor, std::string_view bytes);
+
+// Removes the temporary files in `folder` whose writer process is gone (killed before it could
+// remove them) and that have not changed for a minute.
+void RemoveStaleTemporaries(const std::filesystem::path& folder);
+
+// From now on every wait for a FIFO's reader, for it to read or for another run's lock ends
+// with WaitAbandoned, within some milliseconds. For a thread about to end the process.
+// Async-signal-safe.
+void AbandonWaits();
+
 // Throws FileOutputError("cannot write to standard output: REASON").
 void WriteToStandardOutput(std::string_view bytes);
 
@@ -69,5 +94,11 @@ class HoldFileWrites {
  private:
   std::unique_lock<std::recursive_mutex> hold_;
 };
+
+namespace detail {
+// Gives `temporary` the name `name` unless a file has it (false then): by renameat2's
+// RENAME_NOREPLACE where the system has it, else (or with `byLinking`) a hard link and unlink.
+bool ClaimName(const std::filesystem::path& temporary, const std::filesystem::path& name, bool byLinking = false);
+}  // namespace detail
 
 }  // namespace platform

@@ -10,6 +10,7 @@ enum ExitCode : int {
   kExitNoInput = 66,       // a file given to --replay cannot be read
   kExitNoDisplay = 69,     // no window can be opened
   kExitWindowFailed = 70,  // the window broke down while the program ran
+  kExitNoResources = 71,   // the system gave no thread or no memory (as EX_OSERR): one line on stderr
   kExitCannotWrite = 74,   // a file could not be written: a snapshot, or --help on standard output
   kExitSnapshotFailed = kExitCannotWrite,
   kExitScriptDone = 254,  // headless: the key script ran out

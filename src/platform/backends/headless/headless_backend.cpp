@@ -106,11 +106,15 @@ class HeadlessBackend final : public Backend {
   // --- from the interrupt watch's thread ---
   bool BreakPendingFromOutside() const { return breakPending_.load(); }
 
-  void EndAtOnce() {
+  [[noreturn]] void EndAtOnce() {
     const HoldFileWrites hold;  // a snapshot being written is finished first, and no other starts
-    if (ending_) return;        // the run is ending by itself, with its own exit snapshot
+    // The run is ending by itself, and its exit snapshot waits (for a FIFO's reader): no more.
+    if (ending_) _exit(kExitBreak);
+    AbandonWaits();  // the exit snapshot below, and one the program waits in, wait no more
     try {
       takeSnapshot_("exit");
+    } catch (const WaitAbandoned&) {
+      _exit(kExitBreak);  // the exit snapshot would have waited: left out
     } catch (const std::exception& e) {
       std::fprintf(stderr, "morveth: %s\n", e.what());
       _exit(kExitSnapshotFailed);
@@ -209,6 +213,8 @@ class HeadlessBackend final : public Backend {
   void Snap(const std::string& name) {
     try {
       takeSnapshot_(name);
+    } catch (const WaitAbandoned&) {
+      const HoldFileWrites untilTheEnd;  // the interrupt watch holds it and ends the run
     } catch (const std::exception& e) {
       std::fprintf(stderr, "morveth: %s\n", e.what());
       snapshotFailed_ = true;
@@ -289,6 +295,6 @@ std::unique_ptr<Backend> MakeHeadlessBackend(const std::vector<ScriptItem>& scri
 
 bool BreakPendingFromOutside(Backend& headless) { return Headless(headless).BreakPendingFromOutside(); }
 
-void EndAtOnce(Backend& headless) { Headless(headless).EndAtOnce(); }
+[[noreturn]] void EndAtOnce(Backend& headless) { Headless(headless).EndAtOnce(); }
 
 }  // namespace platform::headless

@@ -52,9 +52,10 @@ std::unique_ptr<Backend> MakeHeadlessBackend(const std::vector<ScriptItem>& scri
 
 // From another thread, for `headless` made by MakeHeadlessBackend (interrupt_watch.h): whether
 // a Ctrl-Break is pending; and the end of the run at once with exit code 255, after the exit
-// snapshot, once no file is half written. EndAtOnce returns only when the run is ending by
-// itself already.
+// snapshot, once no file is half written. An exit snapshot that would wait (for a FIFO's
+// reader) is left out; when the run is ending by itself already, its own exit snapshot is
+// given up where it waits.
 bool BreakPendingFromOutside(Backend& headless);
-void EndAtOnce(Backend& headless);
+[[noreturn]] void EndAtOnce(Backend& headless);
 
 }  // namespace platform::headless
