@@ -298,24 +298,21 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
   };
   if (replay.empty() && play.empty()) {
-    const int code = platform::RunWindowedFromModule(options, StartProgram, argv[0]);
+    const int code = platform::RunWindowedFromModule(options, StartProgram);
     return record.empty() ? code : WriteRecording(record, code);
   }
   // The keys typed ahead of the window's, on the program's thread.
   const auto pace = play.empty() ? platform::headless::ScriptPace::AtOnce : platform::headless::ScriptPace::AsTyped;
-  const int code = platform::RunWindowedFromModule(
-      options,
-      [&] {
-        platform::headless::TypedAhead typed(*platform::InstalledBackend(), std::move(ahead), pace);
-        platform::Backend& window = *platform::InstalledBackend();
-        platform::InstallBackend(&typed);
-        struct Restore {
-          platform::Backend& window;
-          ~Restore() { platform::InstallBackend(&window); }
-        } restore{window};
-        StartProgram();
-      },
-      argv[0]);
+  const int code = platform::RunWindowedFromModule(options, [&] {
+    platform::headless::TypedAhead typed(*platform::InstalledBackend(), std::move(ahead), pace);
+    platform::Backend& window = *platform::InstalledBackend();
+    platform::InstallBackend(&typed);
+    struct Restore {
+      platform::Backend& window;
+      ~Restore() { platform::InstallBackend(&window); }
+    } restore{window};
+    StartProgram();
+  });
   return record.empty() ? code : WriteRecording(record, code);
 #else
   std::fprintf(stderr, "morveth: cannot open a window: this build has no window; use --headless\n");

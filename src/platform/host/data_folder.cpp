@@ -104,7 +104,9 @@ fs::path RunningExecutable(const char* argv0) {
 DataFolder ChooseDataFolder(const std::string& option, const fs::path& currentFolder, const fs::path& executable,
                             const fs::path& installedRelative) {
   if (!option.empty()) return {DataFolder::Source::Option, option};
-  if (HoldsCatalogueText(currentFolder) || executable.empty()) return {DataFolder::Source::CurrentFolder, {}};
+  if ((!currentFolder.empty() && HoldsCatalogueText(currentFolder)) || executable.empty()) {
+    return {DataFolder::Source::CurrentFolder, {}};
+  }
   const fs::path home = executable.parent_path();
   if (IsBuildTree(home)) return {DataFolder::Source::BuildTree, home / "data"};
   return {DataFolder::Source::Installed, (home / installedRelative).lexically_normal()};
@@ -112,10 +114,10 @@ DataFolder ChooseDataFolder(const std::string& option, const fs::path& currentFo
 
 DataFolder ChooseDataFolder(const std::string& option, const char* argv0) {
   if (!option.empty()) return {DataFolder::Source::Option, option};
+  // A current folder that was deleted (or cannot be named) holds no catalogue text.
   std::error_code error;
   const fs::path current = fs::current_path(error);
-  if (error) return {DataFolder::Source::CurrentFolder, {}};
-  return ChooseDataFolder(option, current, RunningExecutable(argv0), MORVETH_INSTALLED_DATA);
+  return ChooseDataFolder(option, error ? fs::path() : current, RunningExecutable(argv0), MORVETH_INSTALLED_DATA);
 }
 
 std::string DescribeDataFolder(const DataFolder& folder) {

@@ -25,7 +25,8 @@ std::filesystem::path ExecutableFromArguments(const std::string& argv0, const st
 // PATH. Empty when it cannot be found.
 std::filesystem::path RunningExecutable(const char* argv0);
 
-// `installedRelative` is the data folder relative to the installed program's folder.
+// `installedRelative` is the data folder relative to the installed program's folder; an empty
+// `currentFolder` (one deleted, or that cannot be named) holds no catalogue text.
 DataFolder ChooseDataFolder(const std::string& option, const std::filesystem::path& currentFolder,
                             const std::filesystem::path& executable, const std::filesystem::path& installedRelative);
 // The same for this program as installed by this build.

@@ -30,6 +30,7 @@
 #include "platform/backends/window/signals.h"
 #include "platform/backends/window/window_backend.h"
 #include "platform/host/file_output.h"
+#include "platform/host/one_line.h"
 #include "platform/machine/exit_codes.h"
 #include "platform/render/gif_file.h"
 #include "platform/render/screen_picture.h"
@@ -262,8 +263,9 @@ void Session::TakeScreenshot() {
   try {
     const std::filesystem::path path =
         SaveScreenshot({options_.rawScreenshots, options_.keepAspect, options_.startFolder});
-    message_ = "saved " + path.string();
-    Warn("saved the screen as " + path.string());
+    const std::string shown = ShowControlCharacters(path.string());  // one line, whatever the folder is called
+    message_ = "saved " + shown;
+    Warn("saved the screen as " + shown);
   } catch (const std::exception& e) {
     message_ = std::string("screenshot failed: ") + e.what();
     Warn(message_);
