@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 
+#include "stress_support.h"
 #include "support/test_support.h"
 
 namespace {
@@ -296,5 +297,74 @@ TEST(GifIntoAReadOnlyFolder, IsRefusedWithOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SnapshotOnASmallDisk, testing::Values("4k", "12k", "20k", "64k"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// A FIFO at a snapshot's name is written into, but never what is put in the place of a second
+// one while the run waits for the first: the run opens the first (whose reader, the test, never
+// reads and takes 4 KiB at most), and only then is the second replaced by a link to a file of
+// someone else's, or by a hard link to it. That file is never written; the snapshot is refused
+// with one line and 74.
+enum class Swap { ForALink, ForAHardLink };
+
+class SecondFifoSwapped : public testing::TestWithParam<Swap> {};
+
+// Whether `pid` has `path` open (from /proc).
+bool HasOpen(pid_t pid, const fs::path& path) {
+  std::error_code error;
+  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code unreadable;
+    if (fs::read_symlink(it->path(), unreadable) == path) return true;
+  }
+  return false;
+}
+
+TEST_P(SecondFifoSwapped, NeverWritesWhatTookItsPlace) {
+  if (!fs::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc to see the run open the first FIFO";
+  test::TempDir dir, outside;
+  const fs::path shots = fs::canonical(dir.path()) / "shots";
+  fs::create_directory(shots);
+  const fs::path victim = outside / "only-its-owner-writes";
+  test::WriteFile(victim, "precious");
+  ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((shots / "p.png").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((shots / "p.state").c_str(), 0600), 0);
+  const int first = open((shots / "p.png").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(first, 0);
+  fcntl(first, F_SETPIPE_SZ, 4096);
+  bool swapped = false;
+  std::thread drain;
+  const auto run = stress::RunWatched(
+      {"--headless", "--dir", MORVETH_DATA_DIR, "--keys", "<Enter><snap p>x", "--snapshots", shots.string()},
+      dir.path(), 60, [&](pid_t pid, double) {
+        if (swapped || !HasOpen(pid, shots / "p.png")) return;
+        fs::remove(shots / "p.state");
+        if (GetParam() == Swap::ForALink) {
+          fs::create_symlink(victim, shots / "p.state");
+        } else {
+          fs::create_hard_link(victim, shots / "p.state");
+        }
+        swapped = true;
+        // Now the first FIFO is read to its end, so that a run that waits for that goes on.
+        drain = std::thread([first] {
+          fcntl(first, F_SETFL, 0);
+          char block[4096];
+          while (read(first, block, sizeof block) > 0) {}
+        });
+      });
+  if (drain.joinable()) drain.join();
+  close(first);
+  ASSERT_TRUE(swapped) << "the run never opened the first FIFO: " << run.exitCode << " " << run.err;
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(test::ReadFile(victim), "precious");
+  EXPECT_EQ(run.exitCode, 74) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_NE(run.err.find("cannot write " + (shots / "p.state").string() + ": "), std::string::npos) << run.err;
+  for (const auto& name : test::Listing(shots)) EXPECT_FALSE(name.ends_with(".part")) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, SecondFifoSwapped, testing::Values(Swap::ForALink, Swap::ForAHardLink),
+                         [](const testing::TestParamInfo<Swap>& info) {
+                           return std::string(info.param == Swap::ForALink ? "ForALink" : "ForAHardLink");
+                         });
 
 }  // namespace

@@ -83,15 +83,35 @@ struct Case {
   int exitCode = 0;
   std::string err_has = {};  // in the one line on stderr (when it is captured)
   std::function<void(const fs::path& folder, const Result&)> check = {};
+  bool heldToProcessLimits = false;  // RLIMIT_NPROC, which root is not held to
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const std::string kMorveth = MORVETH_BINARY, kQortool = QORTOOL_BINARY;
+// Limits are set as a user sets them: by prlimit(1) in front of the program.
+const std::string kPrlimit = "/usr/bin/prlimit", kShell = "/bin/sh";
 
 std::vector<std::string> Headless(const std::string& keysFile, const fs::path& folder) {
   return {"--headless", "--dir", MORVETH_DATA_DIR, "--keys-file", keysFile, "--snapshots", (folder / "shots").string()};
 }
+
+// The program under limits: prlimit's options, then the program and its arguments.
+std::vector<std::string> Limited(std::vector<std::string> limits, const std::vector<std::string>& arguments) {
+  limits.push_back(kMorveth);
+  limits.insert(limits.end(), arguments.begin(), arguments.end());
+  return limits;
+}
+
+std::vector<std::string> HeadlessKeys(const std::string& keys, const fs::path& folder) {
+  return {"--headless", "--dir", MORVETH_DATA_DIR, "--keys", keys, "--snapshots", (folder / "shots").string()};
+}
+
+// Room for the program and its threads' stacks, not for a 30 MB key file as well.
+const std::string kSmallAddressSpace = "--as=" + std::to_string(48 << 20);
+// A thread's stack as large as the whole address space allowed: no thread can start.
+const std::vector<std::string> kNoRoomForAThread = {"--stack=" + std::to_string(1 << 30),
+                                                    "--as=" + std::to_string(512 << 20)};
 
 void RecipesWithAHugeName(const fs::path& f) {
   test::WriteFile(f / "huge.recipes", std::string(50 << 20, 'A') + ".qor mandelbrot centre=0,0 width=3\n");
@@ -121,6 +141,83 @@ const std::vector<Case> kCases = {
      Stream::Captured, Stream::Captured, 64, "keys: longer than 32 MiB"},
     {"KeysFileIsAFifoWithoutAWriter", kMorveth, [](const fs::path& f) { return Headless((f / "keys").string(), f); },
      [](const fs::path& f) { mkfifo((f / "keys").c_str(), 0600); }, Stream::Captured, Stream::Captured, 254},
+    {"KeysFileNameIsEmpty",
+     kMorveth,
+     [](const fs::path& f) { return Headless("", f); },
+     {},
+     Stream::Captured,
+     Stream::Captured,
+     64,
+     "--keys-file needs a name, not an empty one"},
+    {"DirIsEmpty",
+     kMorveth,
+     [](const fs::path&) {
+       return std::vector<std::string>{"--headless", "--dir", "", "--keys", "x"};
+     },
+     {},
+     Stream::Captured,
+     Stream::Captured,
+     64,
+     "--dir needs a name, not an empty one"},
+    {"SnapshotFolderIsEmpty",
+     kMorveth,
+     [](const fs::path&) {
+       return std::vector<std::string>{"--headless", "--snapshots", "", "--keys", "x"};
+     },
+     {},
+     Stream::Captured,
+     Stream::Captured,
+     64,
+     "--snapshots needs a name, not an empty one"},
+    {"KeysFileUnderAMemoryLimit", kPrlimit,
+     [](const fs::path& f) { return Limited({kSmallAddressSpace}, Headless((f / "keys").string(), f)); },
+     [](const fs::path& f) { test::WriteFile(f / "keys", std::string(30 << 20, 'x')); }, Stream::Captured,
+     Stream::Captured, 71, "morveth: out of memory"},
+    {"ARunUnderTheSameMemoryLimit",
+     kPrlimit,
+     [](const fs::path& f) { return Limited({kSmallAddressSpace}, HeadlessKeys("<Enter>ma<snap p>xxx", f)); },
+     {},
+     Stream::Captured,
+     Stream::Captured,
+     0,
+     "",
+     [](const fs::path& f, const Result&) { EXPECT_TRUE(fs::exists(f / "shots" / "p.vga")); }},
+    {"NoRoomForAThread",
+     kPrlimit,
+     [](const fs::path& f) { return Limited(kNoRoomForAThread, HeadlessKeys("x", f)); },
+     {},
+     Stream::Captured,
+     Stream::Captured,
+     71,
+     "morveth: cannot start a thread: Resource temporarily unavailable"},
+    {"NoThreadUnderAProcessLimit",
+     kPrlimit,
+     [](const fs::path& f) { return Limited({"--nproc=1"}, HeadlessKeys("x", f)); },
+     {},
+     Stream::Captured,
+     Stream::Captured,
+     71,
+     "morveth: cannot start a thread",
+     {},
+     true},
+    // Started in a folder that was deleted: it holds no catalogue text, so the data folder of
+    // the build is read, not the current one.
+    {"StartedInADeletedFolder",
+     kShell,
+     [](const fs::path& f) {
+       return std::vector<std::string>{"-c",
+                                       "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" --headless --keys "
+                                       "'<Enter>m<snap c>x' --snapshots \"$1\"",
+                                       kMorveth, (f / "shots").string()};
+     },
+     {},
+     Stream::Captured,
+     Stream::Captured,
+     254,
+     "",
+     [](const fs::path& f, const Result&) {
+       EXPECT_NE(test::ReadFile(f / "shots" / "c.txt").find("MANDELBROT  PICTURES"), std::string::npos);
+     }},
     {"KeysFileIsMissing",
      kMorveth,
      [](const fs::path& f) { return Headless((f / "keys").string(), f); },
@@ -304,6 +401,9 @@ class HostileSurroundings : public testing::TestWithParam<Case> {};
 
 TEST_P(HostileSurroundings, HaveTheirDefinedOutcome) {
   const Case& c = GetParam();
+  if (c.binary == kPrlimit && !fs::exists(kPrlimit)) GTEST_SKIP() << "no " << kPrlimit;
+  if (c.binary == kPrlimit && stress::UnderSanitizer()) GTEST_SKIP() << "the sanitizer's shadow memory takes no limit";
+  if (c.heldToProcessLimits && geteuid() == 0) GTEST_SKIP() << "root is not held to a process limit";
   test::TempDir folder;
   std::unique_ptr<test::ScratchTmpfs> devices;
   if (c.out == Stream::FullDevice || c.err == Stream::FullDevice) {

@@ -1,8 +1,11 @@
 // Signals to a headless run: SIGINT is Ctrl-Break (exit 255, "^C" at the cursor); SIGTERM and
 // the other terminating signals end the process as they end any program, and leave no snapshot
 // half written behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -46,6 +49,30 @@ TEST(Signals, InterruptIsCtrlBreak) {
   bool caret = false;
   for (const auto& row : test::SnapshotRows(dir.path(), "exit")) caret |= row.starts_with("^C");
   EXPECT_TRUE(caret) << "no ^C at the start of a row of the last screen";
+}
+
+// A key script read from a FIFO whose writer is slow: Ctrl-Break gives up the run, with 255
+// and without a word, as it does once the run has started.
+TEST(Signals, InterruptWhileTheKeyScriptIsReadIsCtrlBreak) {
+  test::TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "keys").c_str(), 0600), 0);
+  const int writer = open((dir / "keys").c_str(), O_RDWR);  // there, and never writing
+  ASSERT_GE(writer, 0);
+  bool sent = false;
+  const auto run = stress::RunWatched({"--headless", "--keys-file", (dir / "keys").string(), "--dir", MORVETH_DATA_DIR,
+                                       "--snapshots", dir.path().string()},
+                                      dir.path(), 60, [&](pid_t pid, double seconds) {
+                                        if (!sent && seconds >= 0.2 && stress::CatchesSignal(pid, SIGINT)) {
+                                          kill(pid, SIGINT);
+                                          sent = true;
+                                        }
+                                      });
+  close(writer);
+  ASSERT_TRUE(sent);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.err, "");
 }
 
 // A break that comes while the last snapshots of a script are written still counts.

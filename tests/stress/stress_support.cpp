@@ -120,14 +120,28 @@ WatchedRun RunWatched(const std::vector<std::string>& arguments, const std::file
   return run;
 }
 
-bool TakesSignal(pid_t pid, int signal) {
+namespace {
+
+bool SignalIn(pid_t pid, int signal, const char* field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  bool takes = false;
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("SigCgt:") || line.starts_with("SigBlk:"))
-      takes |= (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    if (line.starts_with(field)) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
   }
-  return takes;
+  return false;
+}
+
+}  // namespace
+
+bool TakesSignal(pid_t pid, int signal) { return SignalIn(pid, signal, "SigBlk:"); }
+
+bool CatchesSignal(pid_t pid, int signal) { return SignalIn(pid, signal, "SigCgt:"); }
+
+bool UnderSanitizer() {
+#ifdef MORVETH_STRESS_SANITIZED
+  return true;
+#else
+  return false;
+#endif
 }
 
 long ResidentGrowthKb(const std::vector<long>& residentKb) {

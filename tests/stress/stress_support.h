@@ -32,9 +32,15 @@ struct WatchedRun {
 WatchedRun RunWatched(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory,
                       int timeLimitSeconds, const std::function<void(pid_t, double)>& watch = {});
 
-// True once the process has a handler for `signal` installed, or has it blocked for a thread
-// of its own that waits for it (from /proc).
+// True once the process has `signal` blocked for a thread of its own that waits for it: past
+// its start (from /proc).
 bool TakesSignal(pid_t pid, int signal);
+// True while the process has a handler for `signal` installed (from /proc).
+bool CatchesSignal(pid_t pid, int signal);
+
+// Whether the program runs under AddressSanitizer, whose shadow memory no address-space limit
+// leaves room for.
+bool UnderSanitizer();
 
 // The growth of resident memory from the first quarter of the samples to the third (the most
 // in the third quarter less the most in the first), in kilobytes.

@@ -1,5 +1,6 @@
 // Runs that never reach a key read or a screen write again: a picture from a FIFO whose writer
-// never writes, from an endless device, a catalogue text from one. The
+// never writes, from an endless device, a catalogue text from one, a snapshot or the exit
+// snapshot into a FIFO that nobody reads. The
 // first Ctrl-Break (SIGINT) waits for the program, as it should; a second one ends the run at
 // once with 255, after the exit snapshot. How long the end took after the second is printed
 // as a figure, not asserted.
@@ -29,7 +30,12 @@ struct TrapCase {
   // Makes the folder the program reads; returns a descriptor to keep open during the run, or -1.
   std::function<int(const fs::path& folder)> make;
   std::string keys;
+  // Makes what stands in the snapshot folder; returns whether the exit snapshot is written.
+  std::function<bool(const fs::path& shots)> makeShots = [](const fs::path&) { return true; };
 };
+
+// Nobody ever opens it to read.
+bool FifoNobodyReads(const fs::path& path) { return mkfifo(path.c_str(), 0600) == 0; }
 
 void PrintTo(const TrapCase& c, std::ostream* os) { *os << c.name; }
 
@@ -65,6 +71,26 @@ const TrapCase kTrapCases[] = {
        return -1;
      },
      "<Enter>ja"},
+    // The wait is the program's own file writing: a snapshot, or the exit snapshot itself,
+    // into a FIFO nobody reads.
+    {"SnapshotIntoAFifoNobodyReads",
+     [](const fs::path& f) {
+       CopyFromData(f, "MAN.TXT");
+       return -1;
+     },
+     "<Enter>m<snap p>x", [](const fs::path& shots) { return FifoNobodyReads(shots / "p.png"); }},
+    {"ExitSnapshotIntoAFifoNobodyReads",
+     [](const fs::path& f) {
+       CopyFromData(f, "MAN.TXT");
+       return -1;
+     },
+     "<Enter>mxx", [](const fs::path& shots) { return !FifoNobodyReads(shots / "exit.png"); }},
+    {"ExitSnapshotOfATrappedRunIntoAFifoNobodyReads",
+     [](const fs::path& f) {
+       fs::create_symlink("/dev/zero", f / "MAN.TXT");
+       return -1;
+     },
+     "<Enter>m", [](const fs::path& shots) { return !FifoNobodyReads(shots / "exit.png"); }},
 };
 
 class TrappedRun : public testing::TestWithParam<TrapCase> {};
@@ -73,6 +99,7 @@ TEST_P(TrappedRun, EndsAtTheSecondCtrlBreak) {
   const TrapCase& c = GetParam();
   test::TempDir folder, shots;
   const int keep = c.make(folder.path());
+  const bool exitSnapshot = c.makeShots(shots.path());
   bool aliveAfterTheFirst = false;
   int sent = 0;
   Clock::time_point second{};
@@ -96,7 +123,8 @@ TEST_P(TrappedRun, EndsAtTheSecondCtrlBreak) {
   EXPECT_EQ(run.exitCode, 255) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(fs::exists(shots / "exit.png"));
-  EXPECT_TRUE(fs::exists(shots / "exit.state"));
+  // An exit snapshot that would wait for ever is left out whole.
+  EXPECT_EQ(fs::exists(shots / "exit.state"), exitSnapshot);
   RecordProperty("end_ms", std::to_string(ms));
   std::printf("[ figure   ] ended %.1f ms after the second Ctrl-Break\n", ms);
 }

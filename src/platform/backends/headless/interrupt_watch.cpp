@@ -29,8 +29,9 @@ void* WatchForInterrupts(void* watched) {
     int signal = 0;
     if (sigwait(&thread.interrupt, &signal) != 0) continue;
     if (thread.stop.load()) return nullptr;
-    const bool noted = NoteInterrupt();
-    if (noted || BreakPendingFromOutside(*thread.headless)) EndAtOnce(*thread.headless);
+    // Pending before this one: the program may take this one at once and make it pending.
+    const bool pending = BreakPendingFromOutside(*thread.headless);
+    if (NoteInterrupt() || pending) EndAtOnce(*thread.headless);
   }
 }
 
