@@ -6,8 +6,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -254,6 +258,127 @@ TEST(FileOutput, StaleNamesGoOnceTheSetIsInPlace) {
   set.Commit();
   EXPECT_EQ(test::Listing(dir.path()), (std::vector<std::string>{"outside", "p.attr", "p.txt"}));
   EXPECT_EQ(test::ReadFile(dir / "outside"), "keep");
+}
+
+// A name is claimed only when no file has it, by either way the system offers; the loser keeps
+// its temporary file and the name keeps its file.
+class ClaimingAName : public testing::TestWithParam<bool> {};
+
+TEST_P(ClaimingAName, NeverReplacesAFile) {
+  const bool byLinking = GetParam();
+  test::TempDir dir;
+  test::WriteFile(dir / "taken", "theirs");
+  fs::create_symlink("nowhere", dir / "dangling");
+  test::WriteFile(dir / "mine", "mine");
+  EXPECT_FALSE(platform::detail::ClaimName(dir / "mine", dir / "taken", byLinking));
+  EXPECT_FALSE(platform::detail::ClaimName(dir / "mine", dir / "dangling", byLinking));
+  EXPECT_EQ(test::ReadFile(dir / "taken"), "theirs");
+  EXPECT_EQ(Kind(dir / "dangling"), static_cast<mode_t>(S_IFLNK));
+  EXPECT_TRUE(platform::detail::ClaimName(dir / "mine", dir / "free", byLinking));
+  EXPECT_EQ(test::ReadFile(dir / "free"), "mine");
+  EXPECT_EQ(test::Listing(dir.path()), (std::vector<std::string>{"dangling", "free", "taken"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ClaimingAName, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ByLinking" : "ByRenaming");
+                         });
+
+// Thirty processes saving under the same names at once, forty times: every file is kept, each
+// under a name of its own.
+TEST(FileOutput, NamesClaimedAtOnceAreAllKept) {
+  constexpr int kWriters = 30, kRounds = 40;
+  test::TempDir dir;
+  const auto nameFor = [](int n) { return "shot-" + std::to_string(n) + ".png"; };
+  for (int round = 0; round < kRounds; ++round) {
+    const fs::path folder = dir / std::to_string(round);
+    fs::create_directory(folder);
+    std::vector<pid_t> writers;
+    for (int i = 0; i < kWriters; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        try {
+          platform::WriteUnderNewName(folder, nameFor, "writer " + std::to_string(i));
+        } catch (...) {
+          _exit(1);
+        }
+        _exit(0);
+      }
+      writers.push_back(pid);
+    }
+    for (const pid_t pid : writers) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    std::vector<std::string> names, contents;
+    for (int n = 1; n <= kWriters; ++n) {
+      names.push_back(nameFor(n));
+      contents.push_back(test::ReadFile(folder / nameFor(n)));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(test::Listing(folder), names) << "round " << round;
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(std::unique(contents.begin(), contents.end()), contents.end()) << "round " << round;
+  }
+}
+
+// A run removes the temporary files of writers that are gone, and only those: not a live
+// writer's, not a fresh one, not anything else that looks like one.
+TEST(FileOutput, StaleTemporariesOfDeadWritersGo) {
+  test::TempDir dir;
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string deadId = std::to_string(dead), liveId = std::to_string(getpid());
+  const auto old = [&](const std::string& name) {
+    test::WriteFile(dir / name, "half");
+    const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+    utimensat(AT_FDCWD, (dir / name).c_str(), times, 0);
+  };
+  old(".p.png." + deadId + ".abcd1234.part");
+  old(".exit.state." + deadId + ".x9y8z7w6.part");
+  old(".p.png." + liveId + ".abcd1234.part");                                      // its writer runs
+  test::WriteFile(dir / (".p.vga." + deadId + ".abcd1234.part"), "just written");  // perhaps another namespace's
+  old("p.png." + deadId + ".abcd1234.part");                                       // not a temporary name
+  old(".p.png.abcd1234.part");                                                     // no process id
+  fs::create_symlink("elsewhere", dir / (".p.dac." + deadId + ".abcd1234.part"));
+  platform::RemoveStaleTemporaries(dir.path());
+  EXPECT_EQ(test::Listing(dir.path()),
+            (std::vector<std::string>{".p.dac." + deadId + ".abcd1234.part", ".p.png." + liveId + ".abcd1234.part",
+                                      ".p.png.abcd1234.part", ".p.vga." + deadId + ".abcd1234.part",
+                                      "p.png." + deadId + ".abcd1234.part"}));
+}
+
+// Once waits are abandoned, a FIFO without a reader is given up at once, and so is the set.
+// In a process of its own: abandoning cannot be taken back.
+TEST(FileOutput, AnAbandonedWaitForAReaderGivesUpTheSet) {
+  test::TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::thread later([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      platform::AbandonWaits();
+    });
+    platform::FileSet set;
+    set.Add(dir / "fifo", "x");
+    set.Add(dir / "file", "y");
+    int code = 1;
+    try {
+      set.Commit();
+    } catch (const platform::WaitAbandoned&) {
+      code = 0;
+    } catch (...) {
+      code = 2;
+    }
+    later.join();
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(test::Listing(dir.path()), std::vector<std::string>{"fifo"});
 }
 
 }  // namespace

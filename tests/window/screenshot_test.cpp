@@ -2,9 +2,11 @@
 #include "platform/backends/window/screenshot.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -107,6 +109,56 @@ TEST(Screenshot, GoesToThePicturesFolderThenPicturesInTheHomeThenTheStartFolder)
   // "$HOME/" is how the desktop says there is none.
   test::WriteFile(config / "user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/\"\n");
   EXPECT_EQ(ScreenshotFolder(start.path()), home / "Pictures");
+}
+
+// A user-dirs.dirs that is not a small regular file is as none: read without waiting and
+// without growing, whatever stands there; a relative XDG_PICTURES_DIR is no folder.
+struct UserDirsCase {
+  const char* name;
+  std::function<void(const fs::path& userDirs, const fs::path& pictures)> make;
+};
+
+void PrintTo(const UserDirsCase& c, std::ostream* os) { *os << c.name; }
+
+class UserDirsThatIsNotOne : public testing::TestWithParam<UserDirsCase> {};
+
+TEST_P(UserDirsThatIsNotOne, LeavesTheDefaultFolder) {
+  const Environment environment;
+  test::TempDir home, start, elsewhere;
+  Environment::Set("HOME", home.path());
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_PICTURES_DIR");
+  fs::create_directories(home / ".config");
+  fs::create_directory(home / "Pictures");
+  GetParam().make(home / ".config" / "user-dirs.dirs", elsewhere.path());
+  EXPECT_EQ(ScreenshotFolder(start.path()), home / "Pictures");
+}
+
+const UserDirsCase kUserDirsCases[] = {
+    {"AFifoWithoutAWriter", [](const fs::path& f, const fs::path&) { mkfifo(f.c_str(), 0600); }},
+    {"ALinkToAnEndlessDevice", [](const fs::path& f, const fs::path&) { fs::create_symlink("/dev/zero", f); }},
+    {"LongerThan64KiB",
+     [](const fs::path& f, const fs::path& pictures) {
+       test::WriteFile(f, std::string(64 << 10, '#') + "\nXDG_PICTURES_DIR=\"" + pictures.string() + "\"\n");
+     }},
+    {"ARelativePicturesFolderInTheEnvironment",
+     [](const fs::path&, const fs::path&) { Environment::Set("XDG_PICTURES_DIR", "."); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UserDirsThatIsNotOne, testing::ValuesIn(kUserDirsCases),
+                         [](const testing::TestParamInfo<UserDirsCase>& info) { return std::string(info.param.name); });
+
+// Two screenshots in the same second both kept, under names of their own.
+TEST(Screenshot, SavedInTheSameSecondAreBothKept) {
+  test::TempDir folder;
+  const std::time_t when = 1767225600;
+  const auto first = platform::window::SaveUnderTimeStampedName(folder.path(), when, ".png", "one");
+  const auto second = platform::window::SaveUnderTimeStampedName(folder.path(), when, ".png", "two");
+  EXPECT_NE(first, second);
+  EXPECT_EQ(second, folder / platform::window::TimeStampedNames(when, ".png")(2));
+  EXPECT_EQ(test::ReadFile(first), "one");
+  EXPECT_EQ(test::ReadFile(second), "two");
+  EXPECT_EQ(test::Listing(folder.path()).size(), 2u);
 }
 
 TEST(Screenshot, EnlargesAPictureExactlyFiveTimesAcrossAndSixDown) {

@@ -7,13 +7,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "platform/host/window_module.h"
 #include "test_support.h"
 #include "window_run.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::WindowRun;
 
@@ -137,6 +140,54 @@ TEST(WindowModule, IsNotLoadedWithoutAWindow) {
   }
   EXPECT_EQ(windowed.exitCode, 64);  // a mistake on the command line: nothing is loaded for it either
   EXPECT_EQ(windowed.err.find("libSDL2"), std::string::npos);
+}
+
+// The window module is the one beside the program's own file, whatever argv[0] says: with
+// /proc, and without it (a tmpfs over /proc in a mount namespace of the test's own, as root),
+// where the file the kernel ran is used. A module beside the name argv[0] gives is never
+// loaded; the run gets as far as the missing display, in one line.
+class ModuleWithAFalseArgv0 : public testing::TestWithParam<bool> {};
+
+TEST_P(ModuleWithAFalseArgv0, IsTheProgramsOwn) {
+  const bool withoutProc = GetParam();
+  if (std::system("command -v bash >/dev/null && command -v unshare >/dev/null") != 0) {
+    GTEST_SKIP() << "no bash or unshare";
+  }
+  test::TempDir folder;
+  fs::create_directory(folder / "evil");
+  test::WriteFile(folder / "evil" / "morveth-window.so", "not a module");
+  const std::string hide = withoutProc ? "mount -t tmpfs none /proc || exit 99; " : "";
+  const test::ProcessResult result =
+      test::RunProcess("/usr/bin/env",
+                       {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "unshare", "--mount", "--propagation", "private",
+                        "bash", "-c", hide + "exec -a \"$0\" \"$1\" --dir \"$2\"",
+                        (folder / "evil" / "morveth").string(), MORVETH_BINARY, MORVETH_DATA_DIR},
+                       folder.path(), 30);
+  if (result.exitCode == 99 || result.err.find("unshare: ") != std::string::npos) {
+    GTEST_SKIP() << "no mount namespace of our own: " << result.err;
+  }
+  EXPECT_EQ(result.exitCode, 69) << result.err;
+  EXPECT_EQ(result.err.rfind("morveth: cannot open a window: no display", 0), 0u) << result.err;
+  EXPECT_EQ(result.err.find("evil"), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Proc, ModuleWithAFalseArgv0, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WithoutProc" : "WithProc");
+                         });
+
+// Without /proc the program's file is the one the kernel ran, and only when it is this very
+// program: another program's file is not.
+TEST(ThisProgram, IsTheFileTheKernelRanWhenProcIsMissing) {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (error) GTEST_SKIP() << "no /proc/self/exe to compare with";
+  EXPECT_TRUE(platform::IsThisProgram(self));
+  EXPECT_FALSE(platform::IsThisProgram(MORVETH_BINARY));
+  EXPECT_FALSE(platform::IsThisProgram("/nonexistent"));
+  const fs::path found = platform::ThisProgram("/nonexistent/exe", fs::current_path());
+  EXPECT_TRUE(fs::equivalent(found, self, error)) << found;
+  EXPECT_EQ(platform::ThisProgram("/proc/self/exe", {}), self);
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, WindowWithoutDisplay,
