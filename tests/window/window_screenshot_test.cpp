@@ -4,6 +4,7 @@
 // says where; the raw frame with --screenshot raw. Skipped where Xvfb, xdotool or openbox is
 // missing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -85,6 +86,37 @@ TEST_F(WindowScreenshots, WithoutAPicturesFolderTheyGoWhereTheProgramStartedNotI
   Keys({"x"});
   EXPECT_EQ(ExitCode(), 0);
   EXPECT_EQ(Complaints(), "");
+}
+
+// A user-dirs.dirs that is a FIFO nobody writes into is as none: PrintScreen saves into the
+// environment's pictures folder, and the window still closes.
+TEST_F(WindowScreenshots, AUserDirsThatIsAFifoDoesNotHoldTheWindow) {
+  fs::create_directories(home_ / ".config");
+  ASSERT_EQ(mkfifo((home_ / ".config" / "user-dirs.dirs").c_str(), 0600), 0);
+  Launch();
+  Keys({"Return"});
+  EXPECT_FALSE(Shoot("Print", pictures_.path()).empty()) << "no screenshot in the pictures folder";
+  CloseWindow();
+  EXPECT_EQ(ExitCode(), 255);
+}
+
+// The line that says where the screenshot went is one line, whatever the folder is called.
+TEST_F(WindowScreenshots, AFolderNameWithALineEndIsShownAsOneLine) {
+  test::TempDir start;
+  fs::create_directory(start / "a\nb");
+  LaunchOptions options;
+  options.startFolder = start / "a\nb";
+  options.picturesFolder = false;  // and the home has no Pictures
+  Launch(options);
+  Keys({"Return"});
+  const fs::path shot = Shoot("Print", start / "a\nb");
+  ASSERT_FALSE(shot.empty()) << "no screenshot where the program started";
+  EXPECT_NE(OutputFind("morveth: saved the screen as " + (start / "a\\x0ab").string() + "/" + shot.filename().string() +
+                       "\n"),
+            std::string::npos)
+      << Output();
+  Keys({"x"});
+  EXPECT_EQ(ExitCode(), 0);
 }
 
 TEST_F(WindowScreenshots, TheRawFrameWithItsOwnPixelsOnRequest) {
