@@ -97,8 +97,9 @@ std::vector<std::string> Headless(const std::string& keysFile, const fs::path& f
 }
 
 // The program under limits: prlimit's options, then the program and its arguments.
-std::vector<std::string> Limited(std::vector<std::string> limits, const std::vector<std::string>& arguments) {
-  limits.push_back(kMorveth);
+std::vector<std::string> Limited(std::vector<std::string> limits, const std::vector<std::string>& arguments,
+                                 const std::string& binary = kMorveth) {
+  limits.push_back(binary);
   limits.insert(limits.end(), arguments.begin(), arguments.end());
   return limits;
 }
@@ -190,6 +191,18 @@ const std::vector<Case> kCases = {
      Stream::Captured,
      71,
      "morveth: cannot start a thread: Resource temporarily unavailable"},
+    // qortool works on with the threads it has: here its own one.
+    {"QortoolWithNoRoomForAThread",
+     kPrlimit,
+     [](const fs::path& f) {
+       return Limited(kNoRoomForAThread, {"catalogue", (f / "out").string(), "--threads", "2"}, kQortool);
+     },
+     {},
+     Stream::Captured,
+     Stream::Captured,
+     0,
+     "",
+     [](const fs::path& f, const Result&) { EXPECT_TRUE(fs::exists(f / "out" / "MAN.TXT")); }},
     {"NoThreadUnderAProcessLimit",
      kPrlimit,
      [](const fs::path& f) { return Limited({"--nproc=1"}, HeadlessKeys("x", f)); },

@@ -17,6 +17,7 @@
 #include "platform/host/command_line.h"
 #include "platform/host/one_line.h"
 #include "platform/host/process_signals.h"
+#include "platform/host/resource_failures.h"
 #include "platform/machine/exit_codes.h"
 #include "png_export.h"
 #include "qor_file.h"
@@ -60,6 +61,7 @@ int WritePicture(const qortool::PictureJob& job, unsigned threads, const std::st
 
 int main(int argc, char** argv) {
   platform::ReportWriteFailuresInsteadOfSignals();
+  platform::ReportResourceFailures("qortool");
   CLI::App app{"qortool: makes MORVETH's picture files (.qor) and PNG previews of them."};
   app.allow_windows_style_options(false);  // a path may begin with "/" on every system
   app.require_subcommand(1);
