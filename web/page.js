@@ -71,6 +71,7 @@
 
   function receive(m) {
     if (m.waiting) {
+      breakPending = false;  // the program has looked at its keys since
       setState(m.waiting);
     } else if (m.screen) {
       window.morvethPage.screenState = m.screen;
@@ -82,7 +83,7 @@
     } else if (m.bell) {
       bell();
     } else if ('fileAdded' in m) {
-      say(m.error || 'Added "' + m.fileAdded + '" to the program\'s folder.');
+      say(withUnreadable(m.error || 'Added "' + m.fileAdded + '" to the program\'s folder.'));
     } else if ('print' in m) {
       console.log(m.print);
       if (keys !== null) say(m.print);
@@ -94,6 +95,7 @@
       for (const answer of textsAsked.splice(0)) answer(m.screenTexts);
     } else if ('finished' in m) {
       finished = true;
+      breakPending = false;
       setState('ended');
       say('The program ended with exit code ' + m.finished + '.');
       document.dispatchEvent(new CustomEvent('morveth-ended', {detail: window.morvethPage}));
@@ -292,8 +294,19 @@
     keyEvent(e, false);
   }
 
+  // A second Ctrl-Break before the program has looked at its keys again ends the run at once,
+  // whatever it is doing, as a second SIGINT does natively: its worker is ended. (A key-script
+  // run on this page never waits for one.)
+  let breakPending = false;
+
   function ctrlBreak() {
     noteInput();
+    if (breakPending && !finished && typeof Worker !== 'undefined' && program instanceof Worker) {
+      program.terminate();
+      receive({finished: 255});
+      return;
+    }
+    breakPending = true;
     send({ctrlBreak: true});
   }
 
@@ -308,7 +321,7 @@
     if (n === 0) return;
     e.preventDefault();
     if (n === -1) {
-      if (!e.repeat) send({ctrlBreak: true});
+      if (!e.repeat) ctrlBreak();
     } else if (n > 0 && !(down && e.repeat)) {  // a held key repeats at the PC's rate, not the browser's
       send({keys: keyCodes(n), repeat: false});
     }
@@ -363,12 +376,32 @@
   // --- the user's own files ---
 
   const ownFiles = [];  // kept for a new start of the program
-  document.getElementById('files').addEventListener('change', async (e) => {
-    for (const file of e.target.files) {
-      const bytes = await file.arrayBuffer();
+
+  // The files of the last pick that the browser could not read, named in each report of it.
+  let unreadable = [];
+
+  function withUnreadable(text) {
+    return [text, ...unreadable].filter((part) => part).join(' ');
+  }
+
+  async function addUserFiles(files) {
+    unreadable = [];
+    for (const file of files) {
+      let bytes;
+      try {
+        bytes = await file.arrayBuffer();
+      } catch (e) {
+        unreadable.push('Cannot read "' + file.name + '": ' + (e.message || e.name) + '.');
+        say(withUnreadable(''));
+        continue;
+      }
       ownFiles.push({name: file.name, bytes: bytes.slice(0)});
       send({file: {name: file.name, bytes}}, [bytes]);
     }
+  }
+
+  document.getElementById('files').addEventListener('change', async (e) => {
+    await addUserFiles(e.target.files);
     e.target.value = '';
     canvas.focus();
   });

@@ -66,9 +66,20 @@ var Module = (function () {
     Module._free(nameAt);
   }
 
+  // A key script with a NUL in it goes in as bytes, as a key file's would: an argument would
+  // end at the NUL.
+  function startArguments(args) {
+    if (args[0] !== '--keys' || !args[1].includes('\0')) return args;
+    const bytes = new TextEncoder().encode(args[1]);
+    const at = copyIn(bytes);
+    Module._morveth_set_key_script(at, bytes.length);
+    Module._free(at);
+    return ['--keys-from-page'];
+  }
+
   function handle(message) {
     if (message.start) {
-      Module.callMain(message.start);
+      Module.callMain(startArguments(message.start));
       return;
     }
     if (message.screenTexts) {

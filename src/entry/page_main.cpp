@@ -2,7 +2,8 @@
 // starts it with no arguments (the program itself), with "--keys SCRIPT": a headless run in
 // virtual time, whose snapshot files (but the PNGs and GIFs) go to the page instead of a folder,
 // or with "--replay SCRIPT" or "--play SCRIPT": the program itself after those keys, typed at
-// once or at their own speed.
+// once or at their own speed; or, for a key script with a NUL in it, with "--keys-from-page"
+// after morveth_set_key_script.
 #include <emscripten.h>
 #include <unistd.h>
 
@@ -57,6 +58,7 @@ void PreparePictures() {
     std::fprintf(stderr, "morveth: %s: %s\n", kRecipes, e.what());
   }
 }
+std::string scriptFromPage;
 
 void SendSnapshot(const std::string& name) {
   for (const auto& file : platform::headless::SnapshotFiles()) {
@@ -137,6 +139,11 @@ EMSCRIPTEN_KEEPALIVE const char* morveth_add_file(const char* name, const std::u
   return fileError.empty() ? nullptr : fileError.c_str();
 }
 
+// The key script of a "--keys-from-page" run, as its bytes.
+EMSCRIPTEN_KEEPALIVE void morveth_set_key_script(const std::uint8_t* bytes, int length) {
+  scriptFromPage.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+}
+
 }  // extern "C"
 
 int main(int argc, char** argv) {
@@ -152,6 +159,8 @@ int main(int argc, char** argv) {
     code = RunAfter(argv[2], platform::headless::ScriptPace::AtOnce);
   } else if (argc == 3 && std::strcmp(argv[1], "--play") == 0) {
     code = RunAfter(argv[2], platform::headless::ScriptPace::AsTyped);
+  } else if (argc == 2 && std::strcmp(argv[1], "--keys-from-page") == 0) {
+    code = RunScript(scriptFromPage);
   } else {
     const platform::BackendInstalled installed(&backend);
     code = platform::RunProgram(StartProgram);

@@ -14,6 +14,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -203,6 +204,40 @@ class PageTest(unittest.TestCase):
         self.wait_for_state('ended')
         self.assertIn('exit code 255', self.status())
         self.assertEqual(self.browser.evaluate('document.activeElement.id'), 'screen')
+
+    def test_a_second_ctrl_break_ends_the_run_at_once(self):
+        # Both before the program can look at its keys again: the second ends its worker.
+        self.type('\r')
+        state = self.browser.evaluate("(() => { const button = document.getElementById('ctrl-break');"
+                                      " button.click(); button.click();"
+                                      " return document.documentElement.dataset.program; })()")
+        self.assertEqual(state, 'ended')
+        self.assertIn('exit code 255', self.status())
+
+    def test_a_nul_in_the_key_script_is_refused_as_in_a_key_file(self):
+        script = '<Enter>\0x'
+        with tempfile.TemporaryDirectory(prefix='morveth-nul-') as folder:
+            keys = os.path.join(folder, 'keys')
+            with open(keys, 'wb') as f:
+                f.write(script.encode())
+            native = subprocess.run([ARGS.native, '--headless', '--dir', ARGS.data, '--keys-file', keys,
+                                     '--snapshots', folder], capture_output=True, timeout=120)
+        self.assertEqual(native.returncode, 64)
+        self.browser.open(self.address + '?keys=' + urllib.parse.quote(script, safe=''))
+        text = self.browser.wait_for("(() => { const t = document.getElementById('result').textContent;"
+                                     " return /^exit \\d+$/m.test(t) ? t : ''; })()")
+        self.assertIn('exit 64', text.splitlines())
+
+    def test_a_file_the_browser_cannot_read_is_named_and_the_rest_are_added(self):
+        self.browser.evaluate("""(() => {
+            const input = document.getElementById('files');
+            const unreadable = {name: 'huge.qor',
+                                arrayBuffer: () => Promise.reject(new DOMException('it cannot be read', 'NotReadableError'))};
+            Object.defineProperty(input, 'files', {value: [unreadable, new File(['x'], 'after.txt')], configurable: true});
+            input.dispatchEvent(new Event('change'));
+        })()""")
+        self.browser.wait_for("document.getElementById('status').textContent.includes('after.txt')")
+        self.assertIn('Cannot read "huge.qor": it cannot be read.', self.status())
 
     def test_the_users_own_files_take_the_place_of_the_programs(self):
         folder = tempfile.mkdtemp(prefix='morveth-files-')
