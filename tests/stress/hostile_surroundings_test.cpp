@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -213,6 +214,21 @@ const std::vector<Case> kCases = {
      "morveth: cannot start a thread",
      {},
      true},
+    // A run killed while it wrote a snapshot left its temporary file: the next run removes it.
+    {"TemporaryFileOfAKilledRun", kMorveth, [](const fs::path& f) { return HeadlessKeys("x", f); },
+     [](const fs::path& f) {
+       const pid_t gone = fork();
+       if (gone == 0) _exit(0);
+       waitpid(gone, nullptr, 0);
+       fs::create_directory(f / "shots");
+       const fs::path left = f / "shots" / (".p.png." + std::to_string(gone) + ".k3j9x0aa.part");
+       test::WriteFile(left, "half a picture");
+       fs::last_write_time(left, fs::last_write_time(left) - std::chrono::hours(1));
+     },
+     Stream::Captured, Stream::Captured, 254, "",
+     [](const fs::path& f, const Result&) {
+       for (const auto& name : test::Listing(f / "shots")) EXPECT_FALSE(name.ends_with(".part")) << name;
+     }},
     // Started in a folder that was deleted: it holds no catalogue text, so the data folder of
     // the build is read, not the current one.
     {"StartedInADeletedFolder",

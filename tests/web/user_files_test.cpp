@@ -61,12 +61,13 @@ TEST(AddUserFile, AnEmptyFileIsAFileToo) {
 
 TEST(AddUserFile, RefusesWhatIsNoPlainFileNameAndWritesNothing) {
   const std::string nul("a\0b", 3);
-  for (const std::string& name : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
-                                  std::string("../MAN.TXT"), std::string("/etc"), nul, std::string(256, 'x')}) {
+  for (const std::string& name :
+       {std::string(), std::string("."), std::string(".."), std::string("a/b"), std::string("../MAN.TXT"),
+        std::string("/etc"), nul, std::string(256, 'x'), std::string("a\nb/c")}) {
     const test::TempDir folder;
     const std::string reason = platform::web::AddUserFile(folder.path().string(), name, Bytes("x"));
     EXPECT_EQ(reason.rfind("cannot add \"", 0), 0u) << reason;
-    EXPECT_EQ(reason.find('\n'), std::string::npos);
+    EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
     EXPECT_TRUE(Names(folder.path()).empty()) << name;
   }
 }

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/host/one_line.h"
 #include "platform/machine/exit_codes.h"
 
 #ifndef MORVETH_INSTALLED_MODULES
@@ -98,8 +99,8 @@ int RunWindowedFromModule(const WindowOptions& options, const std::function<void
   Entry entry = handle ? reinterpret_cast<Entry>(dlsym(handle, "MorvethRunWindowed")) : nullptr;
   if (!entry) {
     const char* why = dlerror();
-    std::fprintf(stderr, "morveth: cannot open a window: cannot load %s (%s); use --headless\n", module.c_str(),
-                 why ? why : "no entry");
+    std::fprintf(stderr, "morveth: cannot open a window: cannot load %s (%s); use --headless\n",
+                 ShowControlCharacters(module.string()).c_str(), ShowControlCharacters(why ? why : "no entry").c_str());
     return kExitNoDisplay;
   }
   // The module stays loaded: SDL's threads and handlers live in it until the process ends.

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/host/one_line.h"
+
 namespace platform::web {
 
 namespace {
@@ -60,7 +62,7 @@ std::vector<std::string> OtherCases(const std::string& folder, std::string_view 
 
 std::string AddUserFile(const std::string& folder, std::string_view name, std::span<const std::uint8_t> bytes) {
   std::string quoted = "\"";
-  quoted.append(name.substr(0, name.find('\0'))).append("\"");
+  quoted.append(ShowControlCharacters(name)).append("\"");  // one line, whatever the name holds
   if (const std::string problem = PlainNameProblem(name); !problem.empty()) {
     return "cannot add " + quoted + ": " + problem;
   }
