@@ -176,6 +176,27 @@ INSTANTIATE_TEST_SUITE_P(Proc, ModuleWithAFalseArgv0, testing::Values(false, tru
                            return std::string(info.param ? "WithoutProc" : "WithProc");
                          });
 
+// With no room for a thread (each thread's stack as large as the whole address space allowed),
+// the window's run ends with one line and 71, not an abort.
+TEST(WindowWithNoRoomForAThread, SaysSoInOneLineAndExits71) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's shadow memory takes no address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "the sanitizer's shadow memory takes no address-space limit";
+#endif
+#endif
+  if (!fs::exists("/usr/bin/prlimit")) GTEST_SKIP() << "no /usr/bin/prlimit";
+  test::TempDir folder;
+  const test::ProcessResult result =
+      test::RunProcess("/usr/bin/prlimit",
+                       {"--stack=" + std::to_string(1 << 30), "--as=" + std::to_string(512 << 20), MORVETH_BINARY,
+                        "--dir", MORVETH_DATA_DIR},
+                       folder.path(), 30);
+  EXPECT_EQ(result.exitCode, 71) << result.err;
+  EXPECT_EQ(result.err, "morveth: cannot start a thread: Resource temporarily unavailable\n");
+}
+
 // Without /proc the program's file is the one the kernel ran, and only when it is this very
 // program: another program's file is not.
 TEST(ThisProgram, IsTheFileTheKernelRanWhenProcIsMissing) {
