@@ -299,10 +299,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SnapshotOnASmallDisk, testing::Values("4k", "12k
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // A FIFO at a snapshot's name is written into, but never what is put in the place of a second
-// one while the run waits for the first: the run opens the first (whose reader, the test, never
-// reads and takes 4 KiB at most), and only then is the second replaced by a link to a file of
-// someone else's, or by a hard link to it. That file is never written; the snapshot is refused
-// with one line and 74.
+// one while the run waits for the first: the run opens the first (whose reader, the test, does
+// not read until then and takes 4 KiB at most, less than the picture's PNG), and only then is
+// the second replaced by a link to a file of someone else's, or by a hard link to it. That file
+// is never written; the snapshot is refused with one line and 74.
 enum class Swap { ForALink, ForAHardLink };
 
 class SecondFifoSwapped : public testing::TestWithParam<Swap> {};
@@ -334,7 +334,7 @@ TEST_P(SecondFifoSwapped, NeverWritesWhatTookItsPlace) {
   bool swapped = false;
   std::thread drain;
   const auto run = stress::RunWatched(
-      {"--headless", "--dir", MORVETH_DATA_DIR, "--keys", "<Enter><snap p>x", "--snapshots", shots.string()},
+      {"--headless", "--dir", MORVETH_DATA_DIR, "--keys", "<Enter>ma<snap p>xxx", "--snapshots", shots.string()},
       dir.path(), 60, [&](pid_t pid, double) {
         if (swapped || !HasOpen(pid, shots / "p.png")) return;
         fs::remove(shots / "p.state");
