@@ -16,6 +16,18 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::WindowRun;
@@ -150,6 +162,7 @@ class ModuleWithAFalseArgv0 : public testing::TestWithParam<bool> {};
 
 TEST_P(ModuleWithAFalseArgv0, IsTheProgramsOwn) {
   const bool withoutProc = GetParam();
+  if (withoutProc && kSanitized) GTEST_SKIP() << "the sanitizer reads /proc as the program starts";
   if (std::system("command -v bash >/dev/null && command -v unshare >/dev/null") != 0) {
     GTEST_SKIP() << "no bash or unshare";
   }
@@ -179,13 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Proc, ModuleWithAFalseArgv0, testing::Values(false, tru
 // With no room for a thread (each thread's stack as large as the whole address space allowed),
 // the window's run ends with one line and 71, not an abort.
 TEST(WindowWithNoRoomForAThread, SaysSoInOneLineAndExits71) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizer's shadow memory takes no address-space limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  GTEST_SKIP() << "the sanitizer's shadow memory takes no address-space limit";
-#endif
-#endif
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's shadow memory takes no address-space limit";
   if (!fs::exists("/usr/bin/prlimit")) GTEST_SKIP() << "no /usr/bin/prlimit";
   test::TempDir folder;
   const test::ProcessResult result =
