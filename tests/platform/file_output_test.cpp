@@ -350,6 +350,27 @@ TEST(FileOutput, StaleTemporariesOfDeadWritersGo) {
                                       "p.png." + deadId + ".abcd1234.part"}));
 }
 
+// The FIFOs of a set are written one after another, so a reader may read them in turn.
+TEST(FileOutput, FifosOfASetCanBeReadOneAfterAnother) {
+  test::TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "a").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir / "b").c_str(), 0600), 0);
+  std::string a, b;
+  std::thread reader([&] {
+    a = test::ReadFile(dir / "a");
+    b = test::ReadFile(dir / "b");
+  });
+  platform::FileSet set;
+  set.Add(dir / "a", "first");
+  set.Add(dir / "b", "second");
+  set.Add(dir / "c", "third");
+  set.Commit();
+  reader.join();
+  EXPECT_EQ(a, "first");
+  EXPECT_EQ(b, "second");
+  EXPECT_EQ(test::ReadFile(dir / "c"), "third");
+}
+
 // Once waits are abandoned, a FIFO without a reader is given up at once, and so is the set.
 // In a process of its own: abandoning cannot be taken back.
 TEST(FileOutput, AnAbandonedWaitForAReaderGivesUpTheSet) {

@@ -227,33 +227,17 @@ void FileSet::RemoveStale(const fs::path& path) { stale_.push_back(path); }
 void FileSet::Commit() {
   std::vector<Target> targets;
   for (const File& file : files_) targets.push_back(Plan(file.path, links_));
-  // Every wait for a reader first; then nothing the plan found may have changed meanwhile.
-  std::vector<int> opened(files_.size(), -1);
-  auto closeOpened = [&] {
-    for (int& fd : opened) {
-      if (fd >= 0) ::close(fd);
-      fd = -1;
-    }
-  };
-  try {
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-      if (targets[i].kind == Target::Kind::IntoIt) opened[i] = OpenIntoIt(files_[i].path, targets[i]);
-    }
-    // The regular files are planned again: a link followed may have changed while we waited.
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-      if (targets[i].kind == Target::Kind::IntoIt) continue;
-      targets[i] = Plan(files_[i].path, links_);
-      if (targets[i].kind == Target::Kind::IntoIt) Fail(files_[i].path, kReplaced);
-    }
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-      if (opened[i] < 0) continue;
-      const int fd = opened[i];
-      opened[i] = -1;
-      WriteIntoIt(files_[i].path, fd, files_[i].bytes);
-    }
-  } catch (...) {
-    closeOpened();
-    throw;
+  // Each FIFO or device in turn (a reader may read them one after another), each checked to be
+  // the very file planned once it is open; the regular files are planned again only once every
+  // wait is over, since a link followed may have changed meanwhile.
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (targets[i].kind == Target::Kind::IntoIt)
+      WriteIntoIt(files_[i].path, OpenIntoIt(files_[i].path, targets[i]), files_[i].bytes);
+  }
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (targets[i].kind == Target::Kind::IntoIt) continue;
+    targets[i] = Plan(files_[i].path, links_);
+    if (targets[i].kind == Target::Kind::IntoIt) Fail(files_[i].path, kReplaced);
   }
 
   std::vector<fs::path> renamed;

@@ -49,10 +49,10 @@ class FileSet {
   // is removed, not what it names; a folder is left).
   void RemoveStale(const std::filesystem::path& path);
 
-  // Writes the set: first every FIFO or device is opened (waiting for its reader), then each
-  // name is checked against what was planned, then written into; then every regular file under
-  // its temporary name, then all renamed into place. Throws FileOutputError; a failure before
-  // the renames changes no regular file.
+  // Writes the set: first into every FIFO or device in turn (waiting for its reader), each
+  // checked to be the file planned once it is open; then, planned again, every regular file
+  // under its temporary name, then all renamed into place. Throws FileOutputError; a failure
+  // before the renames changes no regular file.
   void Commit();
 
  private:
