@@ -29,7 +29,6 @@
 #include "platform/backends/window/sdl_check.h"
 #include "platform/backends/window/signals.h"
 #include "platform/backends/window/window_backend.h"
-#include "platform/host/file_output.h"
 #include "platform/host/one_line.h"
 #include "platform/machine/exit_codes.h"
 #include "platform/render/gif_file.h"
@@ -299,11 +298,10 @@ void Session::SaveRecordings() {
     try {
       const std::string gif =
           EncodeGif(recording.Frames(), options_.enlargedGifs ? GifSize::Enlarged : GifSize::Screen);
-      const std::filesystem::path path =
-          ScreenshotPath(ScreenshotFolder(options_.startFolder), std::time(nullptr), ".gif");
-      WriteWholeFile(path, gif, AtALink::ReplaceTheLink);
-      Announce("saved " + path.string());
-      Warn("saved " + std::to_string(recording.Frames().size()) + " steps of the palette as " + path.string());
+      const std::string path = ShowControlCharacters(
+          SaveUnderTimeStampedName(ScreenshotFolder(options_.startFolder), std::time(nullptr), ".gif", gif).string());
+      Announce("saved " + path);
+      Warn("saved " + std::to_string(recording.Frames().size()) + " steps of the palette as " + path);
     } catch (const std::exception& e) {
       Announce(std::string("GIF failed: ") + e.what());
       Warn(message_);
