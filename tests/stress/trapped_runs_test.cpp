@@ -1,12 +1,13 @@
 // Runs that never reach a key read or a screen write again: a picture from a FIFO whose writer
 // never writes, from an endless device, a catalogue text from one, a snapshot or the exit
-// snapshot into a FIFO that nobody reads. The
+// snapshot into a FIFO that nobody reads or into a folder another program keeps locked. The
 // first Ctrl-Break (SIGINT) waits for the program, as it should; a second one ends the run at
 // once with 255, after the exit snapshot. How long the end took after the second is printed
 // as a figure, not asserted.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,12 +31,26 @@ struct TrapCase {
   // Makes the folder the program reads; returns a descriptor to keep open during the run, or -1.
   std::function<int(const fs::path& folder)> make;
   std::string keys;
-  // Makes what stands in the snapshot folder; returns whether the exit snapshot is written.
-  std::function<bool(const fs::path& shots)> makeShots = [](const fs::path&) { return true; };
+  // Makes what stands in the snapshot folder.
+  struct Shots {
+    bool exitSnapshot = true;  // whether the exit snapshot is written
+    int keep = -1;             // a descriptor to keep open during the run
+  };
+  std::function<Shots(const fs::path& shots)> makeShots = [](const fs::path&) { return Shots{}; };
 };
 
 // Nobody ever opens it to read.
 bool FifoNobodyReads(const fs::path& path) { return mkfifo(path.c_str(), 0600) == 0; }
+
+// Another program's lock on the snapshot folder, held for good.
+TrapCase::Shots LockedByAnotherProgram(const fs::path& shots) {
+  const int folder = open(shots.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0 && flock(folder, LOCK_EX) != 0) {
+    close(folder);
+    return {true, -1};
+  }
+  return {false, folder};
+}
 
 void PrintTo(const TrapCase& c, std::ostream* os) { *os << c.name; }
 
@@ -78,19 +93,27 @@ const TrapCase kTrapCases[] = {
        CopyFromData(f, "MAN.TXT");
        return -1;
      },
-     "<Enter>m<snap p>x", [](const fs::path& shots) { return FifoNobodyReads(shots / "p.png"); }},
+     "<Enter>m<snap p>x", [](const fs::path& shots) { return TrapCase::Shots{FifoNobodyReads(shots / "p.png")}; }},
     {"ExitSnapshotIntoAFifoNobodyReads",
      [](const fs::path& f) {
        CopyFromData(f, "MAN.TXT");
        return -1;
      },
-     "<Enter>mxx", [](const fs::path& shots) { return !FifoNobodyReads(shots / "exit.png"); }},
+     "<Enter>mxx", [](const fs::path& shots) { return TrapCase::Shots{!FifoNobodyReads(shots / "exit.png")}; }},
     {"ExitSnapshotOfATrappedRunIntoAFifoNobodyReads",
      [](const fs::path& f) {
        fs::create_symlink("/dev/zero", f / "MAN.TXT");
        return -1;
      },
-     "<Enter>m", [](const fs::path& shots) { return !FifoNobodyReads(shots / "exit.png"); }},
+     "<Enter>m", [](const fs::path& shots) { return TrapCase::Shots{!FifoNobodyReads(shots / "exit.png")}; }},
+    // The wait is for another program's lock on the snapshot folder; the exit snapshot would
+    // wait for it too.
+    {"SnapshotFolderLockedByAnotherProgram",
+     [](const fs::path& f) {
+       CopyFromData(f, "MAN.TXT");
+       return -1;
+     },
+     "<Enter>m<snap p>x", LockedByAnotherProgram},
 };
 
 class TrappedRun : public testing::TestWithParam<TrapCase> {};
@@ -99,7 +122,7 @@ TEST_P(TrappedRun, EndsAtTheSecondCtrlBreak) {
   const TrapCase& c = GetParam();
   test::TempDir folder, shots;
   const int keep = c.make(folder.path());
-  const bool exitSnapshot = c.makeShots(shots.path());
+  const TrapCase::Shots made = c.makeShots(shots.path());
   bool aliveAfterTheFirst = false;
   int sent = 0;
   Clock::time_point second{};
@@ -118,13 +141,16 @@ TEST_P(TrappedRun, EndsAtTheSecondCtrlBreak) {
       });
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - second).count();
   if (keep >= 0) close(keep);
+  if (made.keep >= 0) close(made.keep);
   ASSERT_FALSE(run.timedOut);
   EXPECT_TRUE(aliveAfterTheFirst) << "the run ended before the second Ctrl-Break: " << run.exitCode;
   EXPECT_EQ(run.exitCode, 255) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(fs::exists(shots / "exit.png"));
   // An exit snapshot that would wait for ever is left out whole.
-  EXPECT_EQ(fs::exists(shots / "exit.state"), exitSnapshot);
+  if (made.exitSnapshot) {
+    EXPECT_TRUE(fs::exists(shots / "exit.png"));
+  }
+  EXPECT_EQ(fs::exists(shots / "exit.state"), made.exitSnapshot);
   RecordProperty("end_ms", std::to_string(ms));
   std::printf("[ figure   ] ended %.1f ms after the second Ctrl-Break\n", ms);
 }

@@ -244,9 +244,11 @@ void FileSet::Commit() {
   for (std::size_t i = 0; i < files_.size(); ++i) {
     if (targets[i].kind != Target::Kind::IntoIt) renamed.push_back(targets[i].path);
   }
+  // Held while another run's lock is waited for, so that a thread about to end the process
+  // waits for this set; that thread abandons the waits first.
+  const HoldFileWrites holdOthers;
   const FolderLocks locks(renamed);
   const HoldTerminatingSignals holdSignals;
-  const HoldFileWrites holdOthers;
   std::vector<std::pair<fs::path, std::size_t>> written;  // temporary name, file
   auto removeTemporaries = [&] {
     for (const auto& [temporary, file] : written) ::unlink(temporary.c_str());

@@ -107,10 +107,11 @@ class HeadlessBackend final : public Backend {
   bool BreakPendingFromOutside() const { return breakPending_.load(); }
 
   [[noreturn]] void EndAtOnce() {
+    // Nothing waits any more: not a snapshot the program waits in, nor the exit snapshot below.
+    AbandonWaits();
     const HoldFileWrites hold;  // a snapshot being written is finished first, and no other starts
-    // The run is ending by itself, and its exit snapshot waits (for a FIFO's reader): no more.
+    // The run is ending by itself, and its exit snapshot waited (for a FIFO's reader).
     if (ending_) _exit(kExitBreak);
-    AbandonWaits();  // the exit snapshot below, and one the program waits in, wait no more
     try {
       takeSnapshot_("exit");
     } catch (const WaitAbandoned&) {
