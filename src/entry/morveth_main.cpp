@@ -1,11 +1,12 @@
 // morveth: the fractal picture program. It takes no arguments of its own; the options below
 // choose how it meets the person or the test that runs it.
-#include <signal.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -124,7 +125,7 @@ int WriteRecording(const std::string& file, int exitCode) {
 
 // Until the program's own Ctrl-Break takes over: a key script being read (a FIFO's writer may
 // be slow) is given up, as a run would be.
-void EndAtCtrlBreak(int) { _exit(platform::kExitBreak); }
+void EndAtCtrlBreak(int) { std::_Exit(platform::kExitBreak); }
 
 }  // namespace
 
@@ -194,10 +195,7 @@ int main(int argc, char** argv) {
   }
 
   if (headless) {
-    struct sigaction action {};
-    action.sa_handler = EndAtCtrlBreak;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    std::signal(SIGINT, EndAtCtrlBreak);
   }
   if (!keysFile.empty()) {
     try {

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-int RunWindowedFromModule(const WindowOptions& options, const std::function<void()>& body, const char*) {
+int RunWindowedFromModule(const WindowOptions& options, const std::function<void()>& body) {
   return RunWindowed(options, body);
 }
 

@@ -168,4 +168,45 @@ void WriteToStandardOutput(std::string_view bytes) {
 
 HoldFileWrites::HoldFileWrites() : hold_(WriteGate()) {}
 
+// Nothing here waits: there are no FIFOs, and no locks between runs.
+void AbandonWaits() {}
+
+// The temporary names carry no process id here: a killed run's are left.
+void RemoveStaleTemporaries(const fs::path&) {}
+
+namespace detail {
+
+// Moving a file onto a name fails when one is there, unless told to replace it.
+bool ClaimName(const fs::path& temporary, const fs::path& name, bool) {
+  if (MoveFileExW(temporary.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
+  FailWithLastError(name, error);
+}
+
+}  // namespace detail
+
+fs::path WriteUnderNewName(const fs::path& folder, const std::function<std::string(int n)>& nameFor,
+                           std::string_view bytes) {
+  const fs::path first = folder / nameFor(1);
+  const HoldFileWrites holdOthers;
+  fs::path temporary;
+  const HANDLE file = CreateTemporary(first, first, temporary);
+  DWORD error = WriteAll(file, bytes);
+  if (!CloseHandle(file) && error == 0) error = GetLastError();
+  if (error != 0) {
+    DeleteFileW(temporary.c_str());
+    FailWithLastError(first, error);
+  }
+  try {
+    for (int n = 1;; ++n) {
+      const fs::path name = n == 1 ? first : folder / nameFor(n);
+      if (detail::ClaimName(temporary, name)) return name;
+    }
+  } catch (...) {
+    DeleteFileW(temporary.c_str());
+    throw;
+  }
+}
+
 }  // namespace platform

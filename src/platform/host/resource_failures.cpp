@@ -1,7 +1,6 @@
 #include "platform/host/resource_failures.h"
 
-#include <unistd.h>
-
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -22,10 +21,9 @@ const char* programName = "morveth";
 [[noreturn]] void EndWithLine(const char* what, const char* reason) {
   const HoldFileWrites hold;  // a file being written is finished first
   const char* parts[] = {programName, ": ", what, reason ? ": " : "", reason ? reason : "", "\n"};
-  for (const char* part : parts) {
-    if (::write(STDERR_FILENO, part, std::strlen(part)) < 0) break;
-  }
-  _exit(kExitNoResources);
+  for (const char* part : parts) std::fputs(part, stderr);  // unbuffered: nothing to allocate
+  std::fflush(stderr);
+  std::_Exit(kExitNoResources);
 }
 
 [[noreturn]] void OnTerminate() {
