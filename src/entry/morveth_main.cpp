@@ -94,7 +94,7 @@ platform::headless::KeyScript ReplayedKeys(const std::string& file) {
 
 // The command line again, for the program started anew on a screen dropped on its window: the
 // same options but --replay FILE instead of any --replay or --play.
-std::vector<std::string> ArgumentsToReplay(int argc, char** argv, const std::string& file) {
+[[maybe_unused]] std::vector<std::string> ArgumentsToReplay(int argc, char** argv, const std::string& file) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
