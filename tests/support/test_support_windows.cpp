@@ -66,11 +66,21 @@ ProcessResult RunProcess(const std::string& binary, const std::vector<std::strin
   start.hStdOutput = Inheritable(capture / "out", GENERIC_WRITE, CREATE_ALWAYS);
   start.hStdError = Inheritable(capture / "err", GENERIC_WRITE, CREATE_ALWAYS);
   PROCESS_INFORMATION process{};
-  const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      workingDirectory.c_str(), &start, &process);
+  // Under a busy wine a start now and then fails for want of a moment: it is tried again.
+  bool started = false;
+  DWORD why = 0;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, workingDirectory.c_str(), &start,
+                             &process);
+    if (!started) why = GetLastError();
+  }
   for (HANDLE h : {start.hStdInput, start.hStdOutput, start.hStdError}) CloseHandle(h);
   ProcessResult result;
-  if (!started) return result;
+  if (!started) {
+    ADD_FAILURE() << binary << " could not be started: Windows error " << why;
+    return result;
+  }
   if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeLimitSeconds) * 1000) != WAIT_OBJECT_0) {
     TerminateProcess(process.hProcess, 1);
     WaitForSingleObject(process.hProcess, INFINITE);
