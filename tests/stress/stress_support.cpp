@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -56,18 +57,18 @@ WatchedRun RunWatched(const std::vector<std::string>& arguments, const std::file
                       int timeLimitSeconds, const std::function<void(pid_t, double)>& watch) {
   test::TempDir capture;
   const std::string errPath = capture / "err";
-  std::vector<std::string> args = {MORVETH_BINARY};
+  // Started through life_peak, which reports the program's process id and, at its end, its
+  // status and its peak memory over its whole life: sampling alone would miss the peak of a
+  // short run.
+  std::vector<std::string> args = {LIFE_PEAK_BINARY, MORVETH_BINARY};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  // Closed by the exec: until then the child is a copy of this process, whose memory is not the
-  // program's to be counted.
-  int execDone[2];
-  if (pipe2(execDone, O_CLOEXEC) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(execDone[0]);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return {};
+  const pid_t starter = fork();
+  if (starter == 0) {
     // The sanitizers hold freed memory back for a while; held back without end it would look
     // like growth.
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
@@ -78,44 +79,61 @@ WatchedRun RunWatched(const std::vector<std::string>& arguments, const std::file
     const int out = open("/dev/null", O_WRONLY);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(workingDirectory.c_str()) != 0) {
+        dup2(report[1], 3) < 0 || chdir(workingDirectory.c_str()) != 0) {
       _exit(127);
     }
     execv(argv[0], argv.data());
     _exit(127);
   }
-  close(execDone[1]);
+  close(report[1]);
   WatchedRun run;
-  if (pid < 0) {
-    close(execDone[0]);
+  if (starter < 0) {
+    close(report[0]);
     return run;
   }
-  char ignored;
-  while (read(execDone[0], &ignored, 1) < 0 && errno == EINTR) {}
-  close(execDone[0]);
+  // The program's process id comes once it runs (its exec is done), and its end after that.
+  auto readLine = [&] {
+    std::string line;
+    char c;
+    for (;;) {
+      const ssize_t n = read(report[0], &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || c == '\n') return line;
+      line += c;
+    }
+  };
+  const pid_t pid = static_cast<pid_t>(std::strtol(readLine().c_str(), nullptr, 10));
   const auto start = std::chrono::steady_clock::now();
-  int status = 0;
-  rusage usage{};
-  long ownPeakKb = 0;
+  int starterStatus = 0;
+  bool reaped = false;
   for (;;) {
-    if (wait4(pid, &status, WNOHANG, &usage) == pid) break;
+    if (pid <= 0) break;
+    if (waitpid(starter, &starterStatus, WNOHANG) == starter) {
+      reaped = true;
+      break;
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (seconds > timeLimitSeconds) {
       run.timedOut = true;
       kill(pid, SIGKILL);
-      wait4(pid, &status, 0, &usage);
       break;
     }
     if (const long rss = StatusField(pid, "VmRSS")) run.residentKb.push_back(rss);
-    ownPeakKb = std::max(ownPeakKb, StatusField(pid, "VmHWM"));
     if (watch) watch(pid, seconds);
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
   }
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  // The kernel's figure counts the resident memory of the process that forked it, this one:
-  // the program's own high-water mark is what was sampled.
-  run.peakKb = ownPeakKb > 0 ? ownPeakKb : usage.ru_maxrss;
+  const std::string end = readLine();
+  close(report[0]);
+  if (!reaped) waitpid(starter, &starterStatus, 0);
+  int status = 0;
+  long peakKb = 0;
+  if (std::sscanf(end.c_str(), "%d %ld", &status, &peakKb) == 2) {
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    run.peakKb = peakKb;
+  } else {
+    run.exitCode = WIFEXITED(starterStatus) ? WEXITSTATUS(starterStatus) : -1;
+  }
   run.err = test::ReadFile(errPath);
   return run;
 }

@@ -21,7 +21,7 @@ struct WatchedRun {
   int exitCode = -1;  // -1: ended by a signal
   int signal = 0;     // the signal that ended it
   bool timedOut = false;
-  long peakKb = 0;               // the program's high-water mark of resident memory (VmHWM, sampled)
+  long peakKb = 0;               // the program's high-water mark of resident memory, its whole life
   std::vector<long> residentKb;  // VmRSS, sampled every few milliseconds
   std::string err;
 };

@@ -163,10 +163,17 @@ TEST(Qortool, CatalogueWritesTheStandardSet) {
 }
 
 // Runs qortool in `dir` where no thread can be started: a user (nobody, when we are root) that
-// may have no more processes than it has. Returns the exit status, or -77 when the limit does
-// not hold here.
+// may have no more processes than it has. Returns the exit status, -77 when the limit does not
+// hold here, or -78 when nobody cannot reach `dir`.
 int QortoolWithoutThreads(const std::vector<std::string>& arguments, const std::filesystem::path& dir) {
-  std::vector<std::string> words = {QORTOOL_BINARY};
+  // A copy in `dir`, which nobody may enter: the build's own may lie where nobody cannot reach
+  // (a checkout in root's home).
+  const std::filesystem::path copy = dir / "qortool";
+  std::filesystem::copy_file(QORTOOL_BINARY, copy, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                         std::filesystem::perms::others_exec);
+  std::vector<std::string> words = {copy.string()};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -185,6 +192,7 @@ int QortoolWithoutThreads(const std::vector<std::string>& arguments, const std::
   const pid_t pid = fork();
   if (pid == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+    if (access(argv[0], X_OK) != 0) _exit(78);  // a folder above `dir` that nobody cannot enter
     const rlimit none{0, 0};
     if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(126);
     pthread_t thread;
@@ -198,7 +206,8 @@ int QortoolWithoutThreads(const std::vector<std::string>& arguments, const std::
   }
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status) == 77 ? -77 : WEXITSTATUS(status);
+  if (WEXITSTATUS(status) == 77 || WEXITSTATUS(status) == 78) return -WEXITSTATUS(status);
+  return WEXITSTATUS(status);
 }
 
 // Threads are a help, not a need: where none can be started, the calling thread does all the
@@ -213,6 +222,9 @@ TEST(Qortool, CarriesOnWhenNoThreadCanBeStarted) {
   ASSERT_EQ(Qortool(normal, dir.path()).exitCode, 0);
   const int status = QortoolWithoutThreads(limited, dir.path());
   if (status == -77) GTEST_SKIP() << "threads can still be started under RLIMIT_NPROC here";
+  if (status == -78)
+    GTEST_SKIP() << "the user nobody cannot enter the temporary folder " << dir.path()
+                 << " (TMPDIR): a folder above it is closed";
   EXPECT_EQ(status, 0) << test::ReadFile(dir / "stderr");
   EXPECT_EQ(test::ReadFile(dir / "stderr"), "");
   EXPECT_TRUE(test::ReadFile(dir / "limited.qor") == test::ReadFile(dir / "normal.qor"));
