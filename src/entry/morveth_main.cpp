@@ -25,6 +25,8 @@
 #include "platform/host/one_line.h"
 #include "platform/host/process_signals.h"
 #include "platform/host/resource_failures.h"
+#include "platform/host/settings_file.h"
+#include "platform/host/window_options.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/exit_codes.h"
 #include "platform/machine/key_history.h"
@@ -132,47 +134,127 @@ void EndAtCtrlBreak(int) { std::_Exit(platform::kExitBreak); }
 int main(int argc, char** argv) {
   platform::ReportWriteFailuresInsteadOfSignals();
   platform::ReportResourceFailures("morveth");
-  CLI::App app{
-      "MORVETH: Mandelbrot and Julia pictures, palettes and colour cycling, a Sierpinski "
-      "triangle and a bifurcation diagram, on an 80x25 text screen and a 320x200 VGA screen."};
-  app.set_version_flag("--version", std::string(platform::ProgramVersion()));
+  CLI::App app{std::string(platform::ProgramVersion()) +
+                   ": fractal pictures on a DOS-era screen. Eight stored Mandelbrot pictures and nine\n"
+                   "Julia pictures, recoloured with four palettes and set in motion, a Sierpinski triangle and a\n"
+                   "bifurcation diagram, on an 80x25 text screen and a 320x200 screen with 256 colours.",
+               "morveth"};
+  app.set_help_flag("-h,--help", "Show this help and end")->group("This help");
+  app.set_version_flag("--version", std::string(platform::ProgramVersion()), "Show the version and end")
+      ->group("This help");
   app.allow_windows_style_options(false);  // a path may begin with "/" on every system
-  bool headless = false;
+  app.get_formatter()->column_width(27);
+  app.get_formatter()->label("OPTIONS", "OPTION...");
+  bool headless = false, noSettings = false;
   std::string keys, keysFile, snapshots = ".", directory;
   int scale = 0;
   bool noAspect = false, fullscreen = false;
   std::string scaler = "sharp", screenshot = "scaled";
-  std::string replay, record, play;
-  app.add_flag("--headless", headless, "Run without a window: keys from a script, the screen to snapshot files");
-  auto* keysOption = app.add_option("--keys", keys, "Key script to type (headless), e.g. '<Enter>m<snap catalogue>x'");
-  auto* keysFileOption = app.add_option("--keys-file", keysFile, "Read the key script from FILE (headless)");
+  const std::string files = "Where the pictures are";
+  auto* dirOption =
+      app.add_option("--dir", directory,
+                     "Read MAN.TXT, JUL.TXT and the pictures from DIR\n(default: see the end of this help)")
+          ->option_text("DIR")
+          ->group(files);
+  const std::string window = "The window (its last size, full screen, scaler and aspect are kept; see below)";
+  auto* scaleOption = app.add_option("--scale", scale,
+                                     "Start the window at N times 320x240, N from 1 to " +
+                                         std::to_string(platform::kLargestWindowScale) +
+                                         "\n"
+                                         "(default: as last time, or the largest that fits the desktop)")
+                          ->check(CLI::Range(1, platform::kLargestWindowScale))
+                          ->option_text("N")
+                          ->group(window);
+  bool windowed = false;
+  auto* fullscreenOption =
+      app.add_flag("--fullscreen", fullscreen, "Start in full screen (default: as last time; Alt+Enter switches)")
+          ->group(window);
+  auto* windowedOption =
+      app.add_flag("--windowed", windowed, "Start in a window (the default, unless full screen was last)")
+          ->group(window);
+  fullscreenOption->excludes(windowedOption);
+  for (auto* flag : {fullscreenOption, windowedOption}) flag->option_text(" ");  // no "Excludes:" in the help
+  auto* scalerOption = app.add_option("--scaler", scaler,
+                                      "How the screen is enlarged: sharp, every pixel the same size\n"
+                                      "(the default), or nearest, repeated pixels only")
+                           ->check(CLI::IsMember({"sharp", "nearest"}))
+                           ->option_text("sharp|nearest")
+                           ->group(window);
+  bool aspect = false;
+  auto* noAspectOption =
+      app.add_flag("--no-aspect", noAspect, "Square pixels: the screen at 16:10 instead of 4:3")->group(window);
+  auto* aspectOption =
+      app.add_flag("--aspect", aspect, "The 4:3 screen of the monitors of the time (the default)")->group(window);
+  noAspectOption->excludes(aspectOption);
+  for (auto* flag : {noAspectOption, aspectOption}) flag->option_text(" ");
+  auto* screenshotOption = app.add_option("--screenshot", screenshot,
+                                          "What PrintScreen saves: scaled, the screen as shown at\n"
+                                          "1600x1200 (the default), or raw, its own pixels")
+                               ->check(CLI::IsMember({"scaled", "raw"}))
+                               ->option_text("scaled|raw")
+                               ->group(window);
+  auto* noSettingsOption =
+      app.add_flag("--no-settings", noSettings, "Neither use nor keep the window's settings from last time")
+          ->group(window);
+  const std::string scripted = "Without a window (for scripts and tests)";
+  app.add_flag("--headless", headless, "No window: type the keys of a script, write the screen to files")
+      ->group(scripted);
+  auto* keysOption = app.add_option("--keys", keys,
+                                    "The key script to type, e.g. '<Enter>m<snap catalogue>x'\n"
+                                    "(default: none, so the run ends at the first key read)")
+                         ->option_text("SCRIPT")
+                         ->group(scripted);
+  auto* keysFileOption = app.add_option("--keys-file", keysFile, "The key script, read from FILE (instead of --keys)")
+                             ->option_text("FILE")
+                             ->group(scripted);
   keysOption->excludes(keysFileOption);
   auto* snapshotsOption =
-      app.add_option("--snapshots", snapshots, "Folder for snapshot files (headless; default: the current folder)");
-  auto* replayOption = app.add_option(
-      "--replay", replay, "Replay the keys of a screen saved as FILE (a PNG of ours, or a key script), then go on");
-  app.add_option("--record", record, "Write the session's keys, as typed, to FILE at its end");
+      app.add_option("--snapshots", snapshots, "Where snapshot files go (default: the current folder)")
+          ->option_text("DIR")
+          ->group(scripted);
+  std::string replay, record, play;
+  const std::string saved = "Saved screens and sessions (in a window or without one)";
+  auto* replayOption = app.add_option("--replay", replay,
+                                      "First type the keys that led to the screen saved in FILE (a\n"
+                                      "screenshot or snapshot PNG of ours, or a key script), then go on")
+                           ->option_text("FILE")
+                           ->group(saved);
+  app.add_option("--record", record, "At the end, write every key the session read to FILE, with its timing")
+      ->option_text("FILE")
+      ->group(saved);
   auto* playOption =
-      app.add_option("--play", play, "Play a recorded session in the window at its own speed, then go on");
+      app.add_option("--play", play, "Play a recorded session in the window at its own speed, then go on")
+          ->option_text("FILE")
+          ->group(saved);
   playOption->excludes(replayOption);
-  auto* dirOption =
-      app.add_option("--dir", directory, "Change to DIR before anything is read (where the pictures are)");
-  auto* scaleOption =
-      app.add_option("--scale", scale, "Starting window size as a multiple of 320x240")->check(CLI::Range(1, 16));
-  auto* noAspectOption = app.add_flag("--no-aspect", noAspect, "Show square pixels instead of the 4:3 screen");
-  auto* fullscreenOption = app.add_flag("--fullscreen", fullscreen, "Start in full screen (Alt+Enter toggles)");
-  auto* scalerOption =
-      app.add_option("--scaler", scaler, "How the screen is enlarged: sharp (every pixel the same size) or nearest")
-          ->check(CLI::IsMember({"sharp", "nearest"}));
-  auto* screenshotOption =
-      app.add_option("--screenshot", screenshot,
-                     "What PrintScreen saves: scaled (the screen as shown, 1600x1200) or raw (its own pixels)")
-          ->check(CLI::IsMember({"scaled", "raw"}));
   std::string gif = "screen";
   app.add_option("--gif", gif,
-                 "Size of the palette's GIFs: screen (320x200) or enlarged (5 x 6, 1600x1200, square pixels)")
-      ->check(CLI::IsMember({"screen", "enlarged"}));
-  app.footer([&] { return platform::DescribeDataFolder(platform::ChooseDataFolder(directory, argv[0])); });
+                 "The size of the palette's GIFs: screen, 320x200 (the default), or\n"
+                 "enlarged, 1600x1200 (every pixel 5 x 6 times)")
+      ->check(CLI::IsMember({"screen", "enlarged"}))
+      ->option_text("screen|enlarged")
+      ->group("In a window and without one");
+  app.footer([&] {
+    const std::filesystem::path settings = platform::WindowSettingsFile();
+    return "Keys:\n"
+           "  Title screen        any key\n"
+           "  Main menu           M Mandelbrot, J Julia, S Sierpinski triangle, B bifurcation, X exit\n"
+           "  Catalogues          A to H (Mandelbrot) or A to I (Julia) show a picture, X back\n"
+           "  After a picture     1 to 4 palettes, S and R rotate the palette until the next key, X back\n"
+           "  Sierpinski level    a number and Enter\n"
+           "  In the window       Alt+Enter full screen; PrintScreen or Ctrl+left Alt+S saves the screen;\n"
+           "                      Scroll Lock or Ctrl+left Alt+G records the palette as a GIF\n"
+           "To quit, press X in the main menu (X leaves a catalogue or a picture first), or close the\n"
+           "window. Ctrl-Break (Ctrl+Pause) ends it anywhere; pressed twice, at once.\n"
+           "\n" +
+           platform::DescribeDataFolder(platform::ChooseDataFolder(directory, argv[0])) + "\n" +
+           (settings.empty()
+                ? std::string("The window's settings are not kept: there is no home folder.")
+                : "The window's settings are kept in " + platform::ShowControlCharacters(settings.string()) +
+                      "; remove it to start with the defaults.") +
+           "\n"
+           "The manual: man morveth. More in README.md, beside the program's source.";
+  });
   try {
     app.parse(argc, argv);
     // An empty name is never meant: a variable left unset in a script.
@@ -185,8 +267,8 @@ int main(int argc, char** argv) {
         if (option->count()) return Usage(option->get_name() + " needs --headless");
       }
     } else {
-      for (const auto* option :
-           {scaleOption, noAspectOption, fullscreenOption, scalerOption, screenshotOption, playOption}) {
+      for (const auto* option : {scaleOption, noAspectOption, aspectOption, fullscreenOption, windowedOption,
+                                 scalerOption, screenshotOption, noSettingsOption, playOption}) {
         if (option->count()) return Usage(option->get_name() + " is for the window, not --headless");
       }
     }
@@ -272,6 +354,11 @@ int main(int argc, char** argv) {
   options.rawScreenshots = screenshot == "raw";
   options.startFolder = startFolder;
   options.enlargedGifs = GifSizeOf(gif) == platform::GifSize::Enlarged;
+  options.scaleGiven = scaleOption->count() > 0;
+  options.aspectGiven = noAspectOption->count() + aspectOption->count() > 0;
+  options.fullscreenGiven = fullscreenOption->count() + windowedOption->count() > 0;
+  options.scalerGiven = scalerOption->count() > 0;
+  options.useSettings = !noSettings;
   // A screen of ours dropped on the window: the program starts anew on it, as --replay does
   // (from where it was started, so the command line means what it meant). Anything else dropped
   // is refused in one line and the session goes on.

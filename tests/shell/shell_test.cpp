@@ -157,6 +157,9 @@ TEST_F(Shell, CommandLineMistakesAreOneLineAndExit64) {
       {"--scale", "many"},
       {"--headless", "--keys", "x", "--gif", "huge"},
       {"--headless", "--keys", "<gif a/b>"},
+      {"--fullscreen", "--windowed"},
+      {"--aspect", "--no-aspect"},
+      {"--headless", "--no-settings"},
       {"stray"},
   };
   for (const auto& args : cases) {
@@ -172,7 +175,13 @@ TEST_F(Shell, VersionHelpAndKeysFromAFile) {
   EXPECT_EQ(test::RunMorveth({"--version"}, dir.path()).out, "morveth 2.00\n");
   const auto help = test::RunMorveth({"--help"}, dir.path());
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("--headless"), std::string::npos);
+  // For people: every option, the keys, how to quit and where to read more.
+  for (const char* part : {"--headless", "--scale N", "--no-settings", "Main menu", "M Mandelbrot", "To quit, press X",
+                           "Ctrl-Break", "The window's settings are kept in", "man morveth", "README.md"}) {
+    EXPECT_NE(help.out.find(part), std::string::npos) << part << " is not in\n" << help.out;
+  }
+  EXPECT_EQ(help.out.find("Excludes"), std::string::npos) << help.out;
+  EXPECT_EQ(help.out.find("INT"), std::string::npos) << help.out;
   test::WriteFile(dir / "keys", "<Enter>\r\nm\r\n<snap after>x\n");
   std::filesystem::create_directory(dir / "pictures");
   test::WriteFile(dir / "pictures" / "MAN.TXT", "Mandelbrot list\r\n");

@@ -10,6 +10,9 @@ namespace platform {
 // How the screen's pixels are scaled to the window's (render/scaler.h).
 enum class ScalerKind { Nearest, Sharp };
 
+// The largest starting size --scale and the kept settings may ask for, as a multiple of 320x240.
+constexpr int kLargestWindowScale = 16;
+
 struct WindowOptions {
   int scale = 0;           // starting window size as a multiple of 320x240 (0: pick one that fits)
   bool keepAspect = true;  // show the screen at 4:3, as on the monitors of the time
@@ -20,6 +23,10 @@ struct WindowOptions {
   bool enlargedGifs = false;          // the palette's GIFs at 1600x1200, not the screen's own 320x200
   // A file dropped on the window, told on the window's thread.
   std::function<void(const std::filesystem::path&)> fileDropped;
+  // Which of scale, keepAspect, fullscreen and scaler the command line gave: those win over the
+  // settings kept from the last run (backends/window/settings.h).
+  bool scaleGiven = false, aspectGiven = false, fullscreenGiven = false, scalerGiven = false;
+  bool useSettings = true;  // false: the kept settings are neither read nor written
 };
 
 }  // namespace platform

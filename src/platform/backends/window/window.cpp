@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,9 +28,12 @@
 #include "platform/backends/window/presenter.h"
 #include "platform/backends/window/screenshot.h"
 #include "platform/backends/window/sdl_check.h"
+#include "platform/backends/window/settings.h"
 #include "platform/backends/window/signals.h"
 #include "platform/backends/window/window_backend.h"
+#include "platform/host/file_output.h"
 #include "platform/host/one_line.h"
+#include "platform/host/settings_file.h"
 #include "platform/machine/exit_codes.h"
 #include "platform/render/gif_file.h"
 #include "platform/render/screen_picture.h"
@@ -53,14 +57,16 @@ constexpr int kLongestWaitMs = 10000;
 // Larger than any screen, and small enough that its pixels can be had: a window resized beyond
 // it (by another program) is brought back to it rather than lost for want of memory.
 constexpr int kLargestWindow = 8192;
+constexpr std::uint64_t kPointerRestMs = 2000;  // in a window, the pointer hides after this long still
 
 // A warning that does not stop the run (the window works on without what failed).
 void Warn(const std::string& what) { std::fprintf(stderr, "morveth: %s\n", what.c_str()); }
 
 class Session {
  public:
-  explicit Session(const WindowOptions& options)
+  Session(const WindowOptions& options, std::filesystem::path settingsFile)
       : options_(options),
+        settingsFile_(std::move(settingsFile)),
         backend_(&Session::WakeFromProgram, this),
         signals_([this] { return backend_.PushBreak(); }) {}
   ~Session();
@@ -87,11 +93,20 @@ class Session {
   void Present(bool force);
   [[noreturn]] void EndAfterClose();
   int StartingScale() const;
+  bool Fullscreen() const;
+  void NoteWindowSize(int width, int height);
+  void KeepSettings();
+  void ShowPointer(bool shown);
+  void PointerMoved(std::uint64_t now);
   int FramePeriodMs() const;
   bool Visible() const;
   void LogFirstFrame();
 
   WindowOptions options_;
+  std::filesystem::path settingsFile_;  // empty: no settings kept
+  int windowedScale_ = 1;               // the window's size, out of full screen, as a multiple of 320x240
+  bool pointerShown_ = true;
+  std::uint64_t hidePointerAt_ = kNever;
   WindowBackend backend_;
   std::atomic<Uint32> wakeEvent_{0};  // 0 until SDL has given one
   std::atomic<bool> wakeQueued_{false};
@@ -180,6 +195,7 @@ void Session::Open() {
   altGr_.Start();
 
   const int scale = StartingScale();
+  windowedScale_ = scale;
   const int width = kVgaWidth * scale;
   const int height = (options_.keepAspect ? kFourByThreeHeight : kVgaHeight) * scale;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
@@ -196,6 +212,39 @@ void Session::Open() {
   SDL_SetWindowTitle(window_, kTitle);
   SDL_ShowWindow(window_);
   SDL_StartTextInput();
+  if (options_.fullscreen) {
+    ShowPointer(false);
+  } else {
+    hidePointerAt_ = Now() + kPointerRestMs;
+  }
+}
+
+bool Session::Fullscreen() const { return SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP; }
+
+void Session::NoteWindowSize(int width, int height) {
+  if (Fullscreen()) return;  // the desktop's size, not the window's
+  const double across = width / static_cast<double>(kVgaWidth);
+  const double down = height / static_cast<double>(options_.keepAspect ? kFourByThreeHeight : kVgaHeight);
+  windowedScale_ = std::clamp(static_cast<int>(std::lround(std::min(across, down))), 1, kLargestWindowScale);
+}
+
+void Session::KeepSettings() {
+  if (settingsFile_.empty()) return;
+  const WindowSettings used{windowedScale_, options_.keepAspect, window_ && Fullscreen(), options_.scaler};
+  if (const std::string problem = WriteSettings(settingsFile_, used); !problem.empty()) Warn(problem);
+}
+
+// The pointer is no part of the picture: hidden in full screen at once, in a window once it has
+// rested a while, and back as soon as the mouse moves.
+void Session::ShowPointer(bool shown) {
+  if (shown == pointerShown_) return;
+  pointerShown_ = shown;
+  SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void Session::PointerMoved(std::uint64_t now) {
+  ShowPointer(true);
+  hidePointerAt_ = now + kPointerRestMs;
 }
 
 int Session::FramePeriodMs() const {
@@ -251,9 +300,14 @@ void Session::Present(bool force) {
 }
 
 void Session::ToggleFullscreen() {
-  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const bool full = Fullscreen();
   if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
     Warn(std::string("cannot change to or from full screen: ") + SDL_GetError());
+  } else if (full) {
+    PointerMoved(Now());
+  } else {
+    ShowPointer(false);
+    hidePointerAt_ = kNever;
   }
   needPresent_ = true;
 }
@@ -375,6 +429,7 @@ void Session::HandleEvent(const SDL_Event& event) {
             SDL_SetWindowSize(window_, std::min(event.window.data1, kLargestWindow),
                               std::min(event.window.data2, kLargestWindow));
           }
+          NoteWindowSize(event.window.data1, event.window.data2);
           needPresent_ = true;
           break;
         case SDL_WINDOWEVENT_EXPOSED:
@@ -391,6 +446,7 @@ void Session::HandleEvent(const SDL_Event& event) {
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: HandleKey(event.key); break;
+    case SDL_MOUSEMOTION: PointerMoved(Now()); break;
     case SDL_SYSWMEVENT: altGr_.Note(*event.syswm.msg); break;
     case SDL_DROPFILE:
       if (event.drop.file && options_.fileDropped) options_.fileDropped(event.drop.file);
@@ -403,6 +459,7 @@ void Session::HandleEvent(const SDL_Event& event) {
 
 void Session::EndAfterClose() {
   // The program's thread cannot be stopped in the middle of a drawing: end the process.
+  KeepSettings();
   std::fflush(stdout);
   std::fflush(stderr);
   _exit(kExitBreak);
@@ -440,6 +497,7 @@ int Session::Run(const std::function<void()>& body) {
     if (messageUntil_ > now) until = std::min(until, messageUntil_);
     until = std::min(until, speaker_.NextWork());
     until = std::min(until, repeat_.NextRepeat());
+    if (pointerShown_) until = std::min(until, hidePointerAt_);
     const int timeout = until <= now ? 0 : static_cast<int>(std::min<std::uint64_t>(until - now, kLongestWaitMs));
 
     SDL_Event event;
@@ -465,6 +523,7 @@ int Session::Run(const std::function<void()>& body) {
     }
     speaker_.Tick(later);
     if (const auto codes = repeat_.Due(later); !codes.empty()) backend_.PushKeyCodes(codes, true);
+    if (pointerShown_ && later >= hidePointerAt_) ShowPointer(false);
     UpdateTitle(later);
     // While the program waits its screen is still, so a look costs one comparison; while it
     // works, look at the display's rate.
@@ -476,6 +535,7 @@ int Session::Run(const std::function<void()>& body) {
   }
   program_.join();
   SaveRecordings();  // one the end of the run stopped
+  KeepSettings();
   return exitCode;
 }
 
@@ -483,8 +543,16 @@ int Session::Run(const std::function<void()>& body) {
 
 }  // namespace window
 
-int RunWindowed(const WindowOptions& options, const std::function<void()>& body) {
-  window::Session session(options);
+int RunWindowed(const WindowOptions& given, const std::function<void()>& body) {
+  WindowOptions options = given;
+  std::filesystem::path settingsFile;
+  if (given.useSettings) {
+    settingsFile = WindowSettingsFile();
+    std::string warning;
+    if (const auto kept = window::ReadSettings(settingsFile, warning)) options = window::WithSettings(given, *kept);
+    if (!warning.empty()) window::Warn(warning);
+  }
+  window::Session session(options, settingsFile);
   try {
     session.Open();
   } catch (const window::SdlFailure& failure) {
