@@ -48,8 +48,12 @@ file(MAKE_DIRECTORY ${root}/share/lintian/overrides)
 file(READ ${CPACK_MORVETH_PACKAGING_DIR}/morveth.lintian-overrides overrides)
 file(APPEND ${root}/share/lintian/overrides/morveth "${overrides}")
 
-# The compiler's and the C library's names in .comment tell a user nothing.
+# The compiler's and the C library's names in .comment tell a user nothing (removed where the
+# build has an objcopy for its machine).
 file(GLOB_RECURSE programs ${root}/bin/* ${root}/lib/*.so)
+if(NOT CPACK_MORVETH_OBJCOPY)
+  set(programs "")
+endif()
 foreach(program ${programs})
   execute_process(COMMAND ${CPACK_MORVETH_OBJCOPY} --remove-section=.comment ${program} RESULT_VARIABLE failed)
   if(failed)
