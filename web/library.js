@@ -15,6 +15,9 @@ mergeInto(LibraryManager.library, {
   morveth_page_snapshot: function (name, file, bytes, size) {
     Module.page.snapshot(UTF8ToString(name), UTF8ToString(file), HEAPU8.slice(bytes, bytes + size));
   },
+  morveth_page_gif: function (bytes, size) {
+    Module.page.gif(HEAPU8.slice(bytes, bytes + size));
+  },
   morveth_page_finished: function (exitCode) {
     Module.page.finished(exitCode);
   },

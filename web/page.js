@@ -82,6 +82,10 @@
       document.dispatchEvent(new CustomEvent('morveth-screen', {detail: window.morvethPage}));
     } else if (m.bell) {
       bell();
+    } else if ('gifRecording' in m) {
+      gifRecorded(m.gifRecording, null);
+    } else if (m.gif) {
+      gifRecorded(false, m.gif);
     } else if ('fileAdded' in m) {
       say(withUnreadable(m.error || 'Added "' + m.fileAdded + '" to the program\'s folder.'));
     } else if ('print' in m) {
@@ -367,6 +371,30 @@
       typeKey(key, code, Number(modifiers));
       canvas.focus();
     });
+  }
+  // The GIF button: a recording of the palette as it turns, from one press to the next or for
+  // one whole turn, downloaded named as a screenshot is.
+  const gifButton = document.getElementById('record-gif');
+  gifButton.addEventListener('click', () => {
+    send({gif: true});
+    canvas.focus();
+  });
+  function gifRecorded(recording, bytes) {
+    gifButton.setAttribute('aria-pressed', String(recording));
+    if (recording) return say('Recording the colours; press the button again to stop.');
+    if (!bytes) return say('A GIF is recorded while a stored picture is shown.');
+    if (!bytes.length) return say('The recording saw no picture.');
+    const now = new Date();
+    const name = screen.UTF8ToString(screen._morveth_screenshot_name(now.getFullYear(), now.getMonth() + 1,
+        now.getDate(), now.getHours(), now.getMinutes(), now.getSeconds())).replace(/\.png$/, '.gif');
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], {type: 'image/gif'}));
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    say('Saved the colours as ' + name + '.');
   }
   document.getElementById('ctrl-break').addEventListener('click', () => {
     ctrlBreak();

@@ -97,6 +97,9 @@ var Module = (function () {
       Module._free(at);
     } else if (message.ctrlBreak) {
       Module._morveth_push_break();
+    } else if (message.gif) {
+      const state = Module._morveth_toggle_gif();
+      if (state !== 0) toPage({gifRecording: state > 0});
     } else if (message.file) {
       addFile(message.file.name, new Uint8Array(message.file.bytes));
     }
@@ -130,6 +133,9 @@ var Module = (function () {
       },
       snapshot(name, file, bytes) {
         snapshots.push({name, file, bytes});
+      },
+      gif(bytes) {
+        toPage({gif: bytes});
       },
       finished(exitCode) {
         postScreen();

@@ -124,6 +124,8 @@ EMSCRIPTEN_KEEPALIVE void morveth_push_keys(const std::uint8_t* codes, int count
 
 EMSCRIPTEN_KEEPALIVE void morveth_push_break() { backend.PushBreak(); }
 
+EMSCRIPTEN_KEEPALIVE int morveth_toggle_gif() { return backend.ToggleGif(); }
+
 // The size of the screen's state when it changed since the last call, else 0; the bytes are
 // at morveth_screen_bytes() until the next call.
 EMSCRIPTEN_KEEPALIVE int morveth_screen_changed() {

@@ -14,6 +14,8 @@ double morveth_page_now();
 void morveth_page_bell();
 // A key-script run took snapshot `name`; `file` (NAME.state, …) holds these bytes.
 void morveth_page_snapshot(const char* name, const char* file, const std::uint8_t* bytes, std::size_t size);
+// A recording of the page's GIF button ended: the GIF, or no bytes when there is none.
+void morveth_page_gif(const std::uint8_t* bytes, std::size_t size);
 // The run is over with this exit code.
 void morveth_page_finished(int exitCode);
 }

@@ -8,10 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "platform/machine/backend.h"
 #include "platform/machine/key_buffer.h"
+#include "platform/render/palette_recording.h"
 
 namespace platform::web {
 
@@ -21,6 +23,9 @@ class WebBackend final : public Backend {
   void PushKeyCodes(std::span<const std::uint8_t> codes, bool repeat);
   // Ctrl-Break: remembered, and leaves a 0 waiting, so a running palette cycle stops for it.
   void PushBreak();
+  // The page's GIF button: starts a recording of the palette as it turns while a picture is
+  // shown (1), or ends the one going on (0), whose GIF goes to the page; -1 with no picture.
+  int ToggleGif();
 
   // --- the program ---
   bool BufferHasKeyCode() override;
@@ -30,9 +35,14 @@ class WebBackend final : public Backend {
   void Sleep(unsigned milliseconds) override;
   std::uint64_t Milliseconds() override;
   void Bell() override;
+  void VideoModeSet() override;
+  void DacSet() override;
 
  private:
+  void EndGif(bool atModeSet);
+
   KeyBuffer keys_;
+  std::optional<PaletteRecording> recording_;
 };
 
 }  // namespace platform::web
