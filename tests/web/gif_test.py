@@ -2,7 +2,8 @@
 """The page's "Record colours as GIF" button, in headless Chromium: picture A shown, the button
 pressed, the palette cycled for a while, the button pressed again; the downloaded GIF's frames
 are those of the native program's headless <gif NAME> of the same keys, step for step, and it
-loops. Pressed with no picture on the screen, it records nothing.
+loops. Left to run, it stops by itself after a whole turn. Pressed with no picture on the
+screen, it records nothing.
 
   gif_test.py --page build-web/morveth.html --native build/morveth --data build-web/data [--serve]"""
 
@@ -192,6 +193,22 @@ class RecordButton(unittest.TestCase):
                 self.assertEqual(frame[0], expected[0], 'the pixels differ')
                 self.assertEqual(frame[1], expected[1], 'the palette differs')
         self.assertTrue(all(delay > 0 for _, _, delay in page['frames'][:-1]))
+
+    def test_a_whole_turn_stops_by_itself(self):
+        self.type('\rma2', then=('waiting',))
+        self.press_button()
+        time.sleep(0.3)
+        self.type('s', then=('pausing', 'waiting'))
+        self.browser.wait_for("document.getElementById('record-gif').getAttribute('aria-pressed') === 'false'",
+                              timeout=120)
+        files = self.downloaded()
+        self.assertEqual(len(files), 1, files)
+        self.type('x', then=('waiting',))
+        with open(files[0], 'rb') as f:
+            page = read_gif(f.read())
+        native = self.native_turn('<Enter>ma2<gif turn><wait 300>s<wait 60000>xxxx')
+        self.assertEqual(len(native['frames']), 256)
+        self.assertEqual(collapsed(page['frames']), collapsed(native['frames']))
 
     def test_no_picture_no_recording(self):
         self.press_button()
