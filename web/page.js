@@ -383,7 +383,7 @@
     gifButton.setAttribute('aria-pressed', String(recording));
     if (recording) return say('Recording the colours; press the button again to stop.');
     if (!bytes) return say('A GIF is recorded while a stored picture is shown.');
-    if (!bytes.length) return say('The recording saw no picture.');
+    if (!bytes.length) return say('No GIF: the recording saw no picture, or it could not be encoded.');
     const now = new Date();
     const name = screen.UTF8ToString(screen._morveth_screenshot_name(now.getFullYear(), now.getMonth() + 1,
         now.getDate(), now.getHours(), now.getMinutes(), now.getSeconds())).replace(/\.png$/, '.gif');

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "platform/backends/web/page_calls.h"
 #include "platform/machine/platform.h"
