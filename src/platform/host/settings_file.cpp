@@ -8,7 +8,7 @@
 namespace platform {
 
 std::filesystem::path WindowSettingsFile() {
-  // As the base directory specification asks, a relative XDG_CONFIG_HOME is passed over.
+  // A relative XDG_CONFIG_HOME means nothing to the desktop, so it is passed over.
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
     return std::filesystem::path(config) / "morveth" / "settings";
   }
