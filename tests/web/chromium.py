@@ -4,6 +4,7 @@ JavaScript in it, send real key events, set files on a file input.
 Each Browser has a fresh profile folder of its own (a reused one serves stale scripts), and the
 machine's network is never touched."""
 
+import argparse
 import contextlib
 import fcntl
 import functools
@@ -190,3 +191,27 @@ def page_address(page, serve):
     finally:
         server.shutdown()
         server.server_close()
+
+
+def page_test_arguments(description, serve=True):
+    """The command line every page test takes (--page, --native, --data and, where the page can be
+    served, --serve), parsed; the rest is unittest's."""
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument('--page', required=True)
+    parser.add_argument('--native', required=True)
+    parser.add_argument('--data', required=True)
+    if serve:
+        parser.add_argument('--serve', action='store_true', help='open the page from a local HTTP server')
+    return parser.parse_known_args()
+
+
+def native_snapshots(native, data, script):
+    """The files of the native program's headless run of `script`: {file name: bytes}."""
+    with tempfile.TemporaryDirectory(prefix='morveth-native-') as folder:
+        subprocess.run([native, '--headless', '--dir', data, '--keys', script, '--snapshots', folder],
+                       capture_output=True, timeout=120)
+        out = {}
+        for name in os.listdir(folder):
+            with open(os.path.join(folder, name), 'rb') as f:
+                out[name] = f.read()
+        return out

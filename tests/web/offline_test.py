@@ -5,7 +5,6 @@ Chromium reads one to install the page.
 
   offline_test.py --page build-web/index.html --native build/morveth --data build-web/data"""
 
-import argparse
 import functools
 import hashlib
 import http.server
@@ -13,7 +12,6 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import threading
@@ -22,7 +20,7 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from chromium import Browser  # noqa: E402
+from chromium import Browser, native_snapshots, page_test_arguments  # noqa: E402
 
 ARGS = None
 
@@ -33,14 +31,7 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
 
 
 def native_snapshot(script):
-    with tempfile.TemporaryDirectory(prefix='morveth-native-') as folder:
-        subprocess.run([ARGS.native, '--headless', '--dir', ARGS.data, '--keys', script, '--snapshots', folder],
-                       capture_output=True, timeout=120)
-        out = {}
-        for name in os.listdir(folder):
-            with open(os.path.join(folder, name), 'rb') as f:
-                out[name] = f.read()
-        return out
+    return native_snapshots(ARGS.native, ARGS.data, script)
 
 
 class OfflineTest(unittest.TestCase):
@@ -160,11 +151,7 @@ class OfflineTest(unittest.TestCase):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument('--page', required=True)
-    parser.add_argument('--native', required=True)
-    parser.add_argument('--data', required=True)
-    ARGS, rest = parser.parse_known_args()
+    ARGS, rest = page_test_arguments(__doc__, serve=False)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

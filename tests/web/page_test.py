@@ -4,7 +4,6 @@ What the page shows is compared with what the native program's headless run writ
 
   page_test.py --page build-web/morveth.html --native build/morveth --data build-web/data [--serve]"""
 
-import argparse
 import hashlib
 import os
 import shutil
@@ -18,7 +17,7 @@ import urllib.parse
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from chromium import CHROMIUM, Browser, page_address  # noqa: E402
+from chromium import Browser, CHROMIUM, native_snapshots, page_address, page_test_arguments  # noqa: E402
 
 ARGS = None
 CTRL = 2
@@ -42,15 +41,7 @@ def key_of(ch):
 
 
 def native_snapshot(script, data=None):
-    """The files of the native program's headless run of `script`: {file name: bytes}."""
-    with tempfile.TemporaryDirectory(prefix='morveth-native-') as folder:
-        subprocess.run([ARGS.native, '--headless', '--dir', data or ARGS.data, '--keys', script,
-                        '--snapshots', folder], capture_output=True, timeout=120)
-        out = {}
-        for name in os.listdir(folder):
-            with open(os.path.join(folder, name), 'rb') as f:
-                out[name] = f.read()
-        return out
+    return native_snapshots(ARGS.native, data or ARGS.data, script)
 
 
 def png_pixels(data):
@@ -304,12 +295,7 @@ class ServedPageFromDisk(unittest.TestCase):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument('--page', required=True)
-    parser.add_argument('--native', required=True)
-    parser.add_argument('--data', required=True)
-    parser.add_argument('--serve', action='store_true', help='open the page from a local HTTP server')
-    ARGS, rest = parser.parse_known_args()
+    ARGS, rest = page_test_arguments(__doc__)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -5,7 +5,6 @@ of the same keys shows.
 
   sharing_test.py --page build-web/morveth.html --native build/morveth --data build-web/data [--serve]"""
 
-import argparse
 import os
 import subprocess
 import sys
@@ -15,7 +14,7 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from chromium import Browser, page_address  # noqa: E402
+from chromium import Browser, page_address, page_test_arguments  # noqa: E402
 
 ARGS = None
 KEYS = {'\r': ('Enter', 'Enter', '\r', 13)}
@@ -197,12 +196,7 @@ class Sharing(unittest.TestCase):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument('--page', required=True)
-    parser.add_argument('--native', required=True)
-    parser.add_argument('--data', required=True)
-    parser.add_argument('--serve', action='store_true', help='open the page from a local HTTP server')
-    ARGS, rest = parser.parse_known_args()
+    ARGS, rest = page_test_arguments(__doc__)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -8,20 +8,18 @@ download.
 
   touch_test.py --page build-web/morveth.html --native build/morveth --data build-web/data [--serve]"""
 
-import argparse
 import base64
 import glob
 import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from chromium import Browser, page_address  # noqa: E402
+from chromium import Browser, native_snapshots, page_address, page_test_arguments  # noqa: E402
 
 ARGS = None
 
@@ -30,16 +28,8 @@ DESKTOP = {'width': 1280, 'height': 960, 'deviceScaleFactor': 1, 'mobile': False
 FULL_HD = {'width': 1920, 'height': 1080, 'deviceScaleFactor': 1, 'mobile': False}
 
 
-def native_snapshots(script):
-    """The files of the native program's headless run of `script`: {file name: bytes}."""
-    with tempfile.TemporaryDirectory(prefix='morveth-native-') as folder:
-        subprocess.run([ARGS.native, '--headless', '--dir', ARGS.data, '--keys', script, '--snapshots', folder],
-                       capture_output=True, timeout=120)
-        out = {}
-        for name in os.listdir(folder):
-            with open(os.path.join(folder, name), 'rb') as f:
-                out[name] = f.read()
-        return out
+def native_run(script):
+    return native_snapshots(ARGS.native, ARGS.data, script)
 
 
 class PageOnADevice:
@@ -157,7 +147,7 @@ class WalkThrough(unittest.TestCase):
         cls.served = page_address(ARGS.page, ARGS.serve)
         cls.address = cls.served.__enter__()
         script = ''.join(keys + f'<snap s{i}>' for i, (_, keys) in enumerate(cls.STEPS))
-        cls.native = native_snapshots(script)
+        cls.native = native_run(script)
 
     @classmethod
     def tearDownClass(cls):
@@ -539,12 +529,7 @@ class AfterTheEnd(OnePage):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument('--page', required=True)
-    parser.add_argument('--native', required=True)
-    parser.add_argument('--data', required=True)
-    parser.add_argument('--serve', action='store_true', help='open the page from a local HTTP server')
-    ARGS, rest = parser.parse_known_args()
+    ARGS, rest = page_test_arguments(__doc__)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
